@@ -1,0 +1,82 @@
+#pragma once
+
+#include "data_value.h"
+#include "odbc_driver.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quastor::db {
+
+class WODBCTransaction;
+
+// One SQL statement read row by row through the transaction it is bound to.
+// Failures are false or the empty value; nothing here shows a message.
+class WQuery {
+ public:
+  WQuery() = default;
+  WQuery(const WQuery&) = delete;
+  WQuery& operator=(const WQuery&) = delete;
+  ~WQuery();  // detaches
+
+  // Binds the query to the transaction; a connected transaction gives it its statement now.
+  void Bind(WODBCTransaction& transaction);
+  // Closes the query, drops its statement and leaves the transaction's list.
+  void Detach();
+
+  void SetPrepare(bool prepare) { prepare_ = prepare; }
+  void SetCursorType(SQLUINTEGER cursor_type) { requested_cursor_type_ = cursor_type; }
+  void SetSQL(std::string sql) { sql_ = std::move(sql); }
+  const std::string& SQL() const { return sql_; }
+
+  // Prepares (when not prepared) and executes; describes the result columns.
+  bool Open();
+  // SQLFreeStmt(SQL_CLOSE); true at once when not open.
+  bool Close();
+  // SQLExtendedFetch, one row: SQL_FETCH_FIRST / SQL_FETCH_NEXT.
+  bool MoveFirst();
+  bool MoveNext();
+  // The column's value in the current row (column counted from 1), in the transfer type that
+  // SQL_C_DEFAULT selects; empty for NULL, no current row, a bad column number or a failed
+  // fetch. Columns may be asked for in any order.
+  WDataValue GetValue(int column, SQLSMALLINT c_type = SQL_C_DEFAULT);
+
+  bool IsOpen() const { return open_; }
+  bool HasStatement() const { return statement_ != SQL_NULL_HSTMT; }
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  // The cursor type in force on the statement (after the driver had its say).
+  SQLUINTEGER CursorType() const { return cursor_type_; }
+
+  std::string_view LastFunction() const { return last_function_; }
+  SQLRETURN LastReturnCode() const { return last_return_; }
+
+  // --- for WODBCTransaction ---
+  void AllocateStatement();
+  void DropStatement();
+
+ private:
+  struct Column {
+    SQLSMALLINT sql_type = 0;
+    bool is_unsigned = false;
+  };
+  bool Fetch(SQLUSMALLINT direction);
+  SQLRETURN Record(const char* function, SQLRETURN rc);
+
+  WODBCTransaction* transaction_ = nullptr;
+  SQLHSTMT statement_ = SQL_NULL_HSTMT;
+  std::string sql_;
+  bool prepare_ = true;
+  bool prepared_ = false;
+  bool open_ = false;
+  bool has_row_ = false;
+  SQLUINTEGER requested_cursor_type_ = SQL_CURSOR_FORWARD_ONLY;
+  SQLUINTEGER cursor_type_ = SQL_CURSOR_FORWARD_ONLY;
+  std::vector<Column> columns_;
+  std::vector<std::optional<WDataValue>> row_;  // values of the current row fetched so far
+  std::string_view last_function_;
+  SQLRETURN last_return_ = SQL_SUCCESS;
+};
+
+}  // namespace quastor::db

@@ -1,0 +1,60 @@
+#include "text.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+
+namespace quastor::db {
+namespace {
+
+void LowerCaseAscii(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+void LowerCaseMultibyte(std::string& text) {
+  std::string lowered;
+  lowered.reserve(text.size());
+  std::mbstate_t in_state{};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    wchar_t wc = 0;
+    const std::size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &in_state);
+    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+      // NUL, an invalid or a cut-off sequence: keep the byte and resynchronise.
+      lowered.push_back(text[i]);
+      in_state = std::mbstate_t{};
+      ++i;
+      continue;
+    }
+    char out[MB_LEN_MAX];
+    std::mbstate_t out_state{};
+    const std::size_t m = std::wcrtomb(out, static_cast<wchar_t>(std::towlower(wc)), &out_state);
+    if (m == static_cast<std::size_t>(-1)) {
+      lowered.append(text, i, n);
+    } else {
+      lowered.append(out, m);
+    }
+    i += n;
+  }
+  text = std::move(lowered);
+}
+
+}  // namespace
+
+bool IsMultibyteCodePage() {
+  static const bool multibyte = MB_CUR_MAX >= 2;
+  return multibyte;
+}
+
+void LowerCaseInPlace(std::string& text) {
+  if (IsMultibyteCodePage()) {
+    LowerCaseMultibyte(text);
+  } else {
+    LowerCaseAscii(text);
+  }
+}
+
+}  // namespace quastor::db

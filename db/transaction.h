@@ -1,0 +1,89 @@
+#pragma once
+
+#include "odbc_driver.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quastor::db {
+
+class WQuery;
+
+// The connection to the database through the ODBC driver manager. Failures are reported as
+// false; nothing here shows a message or prints anything.
+class WODBCTransaction {
+ public:
+  WODBCTransaction();
+  WODBCTransaction(const WODBCTransaction&) = delete;
+  WODBCTransaction& operator=(const WODBCTransaction&) = delete;
+  // Detaches the bound queries, disconnects, frees the connection handle and gives up the
+  // share of the environment.
+  ~WODBCTransaction();
+
+  // Loads the driver manager (once per process), acquires the shared environment and
+  // allocates a connection handle. True when a connection handle exists.
+  bool SetUpODBC();
+  // SQL_ACCESS_MODE = SQL_MODE_READ_ONLY on the connection handle; false without one.
+  bool SetAccessModeReadOnly();
+
+  void SetDataSourceName(std::string name) { data_source_name_ = std::move(name); }
+  void SetUserID(std::string user) { user_id_ = std::move(user); }
+  void SetPassword(std::string password) { password_ = std::move(password); }
+  void SetDriverCompletion(SQLUSMALLINT completion) { driver_completion_ = completion; }
+  const std::string& DataSourceName() const { return data_source_name_; }
+  const std::string& UserID() const { return user_id_; }
+
+  // SQLDriverConnect with UID=..;PWD=..;DSN=..; (see BuildConnectString). A failed attempt
+  // keeps the connection handle so that another attempt can follow.
+  bool Connect(SQLHWND owner_window = nullptr);
+  // Closes and drops every bound query's statement, then SQLDisconnect. True without an
+  // ODBC call when not connected.
+  bool Disconnect();
+  bool IsConnected() const { return connected_; }
+
+  // One step of SQLDataSources on the shared environment (SQL_FETCH_FIRST when `first`,
+  // else SQL_FETCH_NEXT). Replaces both texts only when it returns true.
+  bool DataSources(std::string& name, std::string& description, bool first);
+
+  bool HasDriver() const { return driver_ != nullptr; }
+  bool HasConnectionHandle() const { return connection_ != SQL_NULL_HDBC; }
+
+  // The last ODBC call this object made and its return code (name empty before the first).
+  std::string_view LastFunction() const { return last_function_; }
+  SQLRETURN LastReturnCode() const { return last_return_; }
+
+  // --- for WQuery ---
+  const std::shared_ptr<WODBCDriver>& driver() const { return driver_; }
+  SQLHDBC connection_handle() const { return connection_; }
+  // The cursor type a query gets: SQL_CURSOR_STATIC when the driver offers static cursors
+  // (asked once per connection), otherwise SQL_CURSOR_FORWARD_ONLY.
+  SQLUINTEGER CursorTypeFor(SQLUINTEGER requested);
+  void AttachQuery(WQuery& query);
+  void DetachQuery(WQuery& query);
+
+ private:
+  void Release();
+  SQLRETURN Record(const char* function, SQLRETURN rc);
+
+  std::shared_ptr<WODBCDriver> driver_;
+  SQLHENV environment_ = SQL_NULL_HENV;
+  SQLHDBC connection_ = SQL_NULL_HDBC;
+  bool connected_ = false;
+  std::string data_source_name_ = "BrimselN";
+  std::string user_id_ = "dba";
+  std::string password_;
+  SQLUSMALLINT driver_completion_ = SQL_DRIVER_NOPROMPT;
+  std::vector<WQuery*> queries_;
+  SQLINTEGER scroll_options_ = -1;  // -1: not asked yet on this connection
+  std::string_view last_function_;
+  SQLRETURN last_return_ = SQL_SUCCESS;
+};
+
+// "UID=<user>;PWD=<password>;DSN=<dsn>;". A value containing ';', '{' or '}' is enclosed in
+// braces with every '}' inside it doubled; every other value goes in unchanged.
+std::string BuildConnectString(std::string_view user, std::string_view password,
+                               std::string_view dsn);
+
+}  // namespace quastor::db

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace quastor::report {
+
+inline constexpr const char kReportFileName[] = "BRMSKonf.dat";
+
+// The file's bytes: the MD5 digest line of the report text from its fourth byte on, then the
+// text, every line feed written as carriage return and line feed.
+std::string ReportFileBytes(const std::string& report_text);
+
+// Writes ReportFileBytes(report_text) as <desktop_path>/BRMSKonf.dat. The new file is written
+// completely to a temporary file in the same folder, flushed and renamed over the old one;
+// on any failure the temporary file is removed, an existing report stays as it was and the
+// result is false.
+bool WriteReportFileContent(const std::string& desktop_path, const std::string& report_text);
+
+}  // namespace quastor::report
