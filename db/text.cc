@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
@@ -55,6 +56,50 @@ void LowerCaseInPlace(std::string& text) {
   } else {
     LowerCaseAscii(text);
   }
+}
+
+}  // namespace quastor::db
+
+namespace quastor::db {
+
+std::string WideToLocale(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::mbstate_t state{};
+  char buffer[MB_LEN_MAX];
+  for (wchar_t wc : text) {
+    const std::size_t n = std::wcrtomb(buffer, wc, &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      out.push_back('?');
+      state = std::mbstate_t{};
+    } else {
+      out.append(buffer, n);
+    }
+  }
+  return out;
+}
+
+std::wstring LocaleToWide(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  std::mbstate_t state{};
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    wchar_t wc = 0;
+    const std::size_t n = std::mbrtowc(&wc, bytes.data() + i, bytes.size() - i, &state);
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+      out.push_back(L'\xFFFD');
+      state = std::mbstate_t{};
+      ++i;
+    } else if (n == 0) {
+      out.push_back(L'\0');
+      ++i;
+    } else {
+      out.push_back(wc);
+      i += n;
+    }
+  }
+  return out;
 }
 
 }  // namespace quastor::db

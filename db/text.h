@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quastor::db {
 
@@ -12,5 +13,14 @@ void LowerCaseInPlace(std::string& text);
 // Whether the process locale's character set counts as multibyte (MB_CUR_MAX >= 2). Decided
 // on the first call; call it once after setlocale at start-up.
 bool IsMultibyteCodePage();
+
+}  // namespace quastor::db
+
+namespace quastor::db {
+
+// Conversions between wide characters and the process locale's character set. A character
+// the locale cannot represent becomes '?'; bytes that form no character become U+FFFD.
+std::string WideToLocale(std::wstring_view text);
+std::wstring LocaleToWide(std::string_view bytes);
 
 }  // namespace quastor::db

@@ -1,0 +1,15 @@
+#include "application.h"
+#include "db/text.h"
+
+#include <clocale>
+
+namespace {
+// The one application object, constructed before main runs.
+quastor::app::ApplicationClass application;
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  quastor::db::IsMultibyteCodePage();  // decided once, after the locale is set
+  return application.Run(argc, argv);
+}

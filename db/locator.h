@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace quastor::db {
+
+class WODBCTransaction;
+
+inline constexpr const char kDataSourceCandidate1[] = "brimsel.db";
+inline constexpr const char kDataSourceCandidate2[] = "brimseln";
+inline constexpr const char kNotFound[] = "nixofund";
+
+// True when an already lower-cased name is exactly one of the two candidates.
+bool MatchesCandidate(const std::string& lowered_name);
+
+// Walks the driver manager's data-source list until a lower-cased name matches. Returns the
+// lower-cased name where the walk ended: the match, or the last name listed (empty when the
+// list could not be read at all).
+std::string FindDataSourceInDriverManager(WODBCTransaction& transaction);
+
+// Searches the section names of the system's, then the user's odbc.ini; the first matching
+// name in lower case, or "nixofund".
+std::string FindDataSourceInRegistry();
+
+}  // namespace quastor::db

@@ -1,0 +1,271 @@
+// The login form and the application shell on the offscreen platform, with the message
+// operation replaced by a recorder and a private home and ODBC configuration.
+#include "app/application.h"
+#include "app/form1.h"
+#include "app/message_box.h"
+#include "gui_fixture.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QtTest>
+
+using quastor::app::Form1;
+using quastor::test::GuiSandbox;
+using quastor::test::MessageRecorder;
+namespace app = quastor::app;
+
+namespace {
+
+// The data source as a user's odbc.ini names it; no driver is installed for it, so connecting
+// fails, which is all the form needs here.
+const QByteArray kOdbcIniWithDataSource = "[BrimselN]\nDriver=Nowhere\n";
+
+struct RunResult {
+  int exit_code;
+  bool run_event_raised;
+};
+
+// Runs the application's start, run and end on the existing Qt application; `during_run`
+// is called once the message loop runs.
+RunResult RunApplication(const char* form_template, std::function<void()> during_run = {}) {
+  app::ApplicationClass application(form_template);
+  bool run_raised = false;
+  application.AddHandler(app::ApplicationEvent::kRun, [&](app::ApplicationEventData&) {
+    run_raised = true;
+    return false;  // let the application's own handler run the loop
+  });
+  if (during_run) QTimer::singleShot(0, during_run);
+  const int code = application.RunEvents();
+  return {code, run_raised};
+}
+
+}  // namespace
+
+class FormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { GuiSandbox::Instance(); }
+
+  void init() {
+    GuiSandbox::Instance().WriteUserOdbcIni(kOdbcIniWithDataSource);
+    GuiSandbox::Instance().SetDesktopExists(true);
+    recorder_ = std::make_unique<MessageRecorder>();
+  }
+
+  void cleanup() {
+    app::DestroyMainForm();
+    recorder_.reset();
+  }
+
+  void opensCentredOnTheWorkAreaWithFocusInTheUserBox() {
+    Form1* form = OpenForm();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = form->frameGeometry();
+    QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= 1, "not centred horizontally");
+    QVERIFY2(qAbs(frame.center().y() - area.center().y()) <= 1, "not centred vertically");
+    QCOMPARE(QApplication::focusWidget(), form->textb_user);
+    QVERIFY(form->textb_user->text().isEmpty());
+    QVERIFY(form->textb_passwort->text().isEmpty());
+    QVERIFY(!form->cb_start->isEnabled());
+    QVERIFY(recorder_->messages().empty());
+  }
+
+  void showsTheTemplatesTextsFontsAndMaskedPassword() {
+    Form1* form = OpenForm();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Quastor"));
+    QCOMPARE(form->minimumSize(), form->maximumSize());  // fixed size
+    QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form->label_header->text(),
+             QString::fromUtf8("Bitte geben Sie Ihren Benutzernamen und Ihr Passwort für Brimsel "
+                               "ein und drücken Sie dann auf 'Start'."));
+    QVERIFY(form->label_header->font().bold());
+    QVERIFY(form->label_header->wordWrap());
+    QVERIFY(!form->label_user->font().bold());
+    QCOMPARE(form->label_user->text(), QStringLiteral("Benutzername:"));
+    QCOMPARE(form->label_passwort->text(), QStringLiteral("Passwort:"));
+    QCOMPARE(form->cb_start->text(), QStringLiteral("Start"));
+    QVERIFY(form->cb_start->isDefault());
+    QCOMPARE(form->label_user->buddy(), form->textb_user);
+    QCOMPARE(form->label_passwort->buddy(), form->textb_passwort);
+    // Sized to their texts, so nothing is cut off.
+    QVERIFY(form->label_user->width() >=
+            form->label_user->fontMetrics().horizontalAdvance(form->label_user->text()));
+    QVERIFY(!form->windowIcon().isNull());
+
+    QCOMPARE(form->textb_passwort->echoMode(), QLineEdit::Password);
+    QCOMPARE(form->textb_passwort->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
+                                                      nullptr, form->textb_passwort),
+             int('*'));
+    QTest::keyClicks(form->textb_passwort, "g3h eim");
+    QCOMPARE(form->textb_passwort->text(), QStringLiteral("g3h eim"));
+    QCOMPARE(form->textb_passwort->displayText(), QStringLiteral("*******"));
+  }
+
+  void startFollowsBothBoxes_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("enabled");
+    // Steps: u/p for the box; "+text" types, "-" deletes one character, "=text" is the
+    // program setting the text.
+    QTest::newRow("user name alone") << QStringList{"u+dba"} << false;
+    QTest::newRow("user name, then password") << QStringList{"u+dba", "p+x"} << true;
+    QTest::newRow("password, then user name") << QStringList{"p+x", "u+dba"} << true;
+    QTest::newRow("password's only character deleted")
+        << QStringList{"u+dba", "p+x", "p-"} << false;
+    QTest::newRow("user name deleted") << QStringList{"u+d", "p+x", "u-"} << false;
+    QTest::newRow("a single blank in each") << QStringList{"u+ ", "p+ "} << true;
+    QTest::newRow("program empties the password")
+        << QStringList{"u+dba", "p+x", "p="} << false;
+    QTest::newRow("program fills both") << QStringList{"u=dba", "p=geheim"} << true;
+    QTest::newRow("password typed again after emptying")
+        << QStringList{"u+dba", "p+x", "p=", "p+y"} << true;
+  }
+
+  void startFollowsBothBoxes() {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, enabled);
+    Form1* form = OpenForm();
+    for (const QString& step : steps) {
+      QLineEdit* box = step.startsWith('u') ? form->textb_user : form->textb_passwort;
+      const QString argument = step.mid(2);
+      switch (step.at(1).toLatin1()) {
+        case '+':
+          QTest::keyClicks(box, argument);
+          break;
+        case '-':
+          QTest::keyClick(box, Qt::Key_Backspace);
+          break;
+        case '=':
+          box->setText(argument);
+          break;
+      }
+    }
+    QCOMPARE(form->cb_start->isEnabled(), enabled);
+  }
+
+  void enterPressesStartOnlyWhileItIsEnabled_data() {
+    QTest::addColumn<bool>("in_password_box");
+    QTest::addColumn<bool>("with_password");
+    QTest::newRow("user box, Start enabled") << false << true;
+    QTest::newRow("password box, Start enabled") << true << true;
+    QTest::newRow("user box, Start disabled") << false << false;
+  }
+
+  void enterPressesStartOnlyWhileItIsEnabled() {
+    QFETCH(bool, in_password_box);
+    QFETCH(bool, with_password);
+    Form1* form = OpenForm();
+    QTest::keyClicks(form->textb_user, "dba");
+    if (with_password) QTest::keyClicks(form->textb_passwort, "falsch");
+    QTest::keyClick(in_password_box ? form->textb_passwort : form->textb_user, Qt::Key_Return);
+    // Pressing Start tries to connect; with no driver behind the data source that fails
+    // and says so.
+    if (with_password) {
+      QCOMPARE(recorder_->messages().size(), size_t{1});
+      QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kConnectFailedMessage));
+      QCOMPARE(recorder_->messages()[0].owner, form);
+      QVERIFY(form->textb_passwort->text().isEmpty());
+      QCOMPARE(form->textb_user->text(), QStringLiteral("dba"));
+      QVERIFY(!form->cb_start->isEnabled());
+    } else {
+      QVERIFY(recorder_->messages().empty());
+    }
+    QVERIFY(form->isVisible());
+  }
+
+  void tabCyclesThroughTheInputsOnly() {
+    Form1* form = OpenForm();
+    QTest::keyClicks(form->textb_user, "dba");
+    QTest::keyClicks(form->textb_passwort, "x");  // enables Start, so it takes the focus too
+    form->textb_user->setFocus();
+    const QList<QWidget*> expected{form->textb_passwort, form->cb_start, form->textb_user};
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->cb_start);
+  }
+
+  void escapeLeavesTheFormOpen() {
+    Form1* form = OpenForm();
+    QTest::keyClicks(form->textb_user, "dba");
+    QTest::keyClick(form->textb_user, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(form->isVisible());
+    QVERIFY(form->HasWindow());
+    QCOMPARE(form->textb_user->text(), QStringLiteral("dba"));
+  }
+
+  void closingTheWindowEndsWithExitCodeZero() {
+    const RunResult result = RunApplication("ID_Form1", [] {
+      QTest::keyClicks(app::main_form->textb_user, "dba");
+      QTest::keyClicks(app::main_form->textb_passwort, "geheim");
+      app::main_form->close();  // what the title bar's close button does
+    });
+    QCOMPARE(result.exit_code, 0);
+    QVERIFY(result.run_event_raised);
+    QVERIFY(recorder_->messages().empty());
+    QVERIFY(app::main_form == nullptr);
+  }
+
+  void formThatCannotBeCreatedEndsWithMinusOne() {
+    const RunResult result = RunApplication("ID_NoSuchTemplate");
+    QCOMPARE(result.exit_code, -1);
+    QVERIFY(!result.run_event_raised);
+    QVERIFY(recorder_->messages().empty());
+    QVERIFY(app::main_form == nullptr);
+  }
+
+  void missingDataSourceOrDesktopIsShownAndEnds_data() {
+    QTest::addColumn<QByteArray>("odbc_ini");
+    QTest::addColumn<bool>("desktop_exists");
+    QTest::addColumn<QStringList>("messages");
+    const QString no_source = QString::fromUtf8(app::kNoDataSourceMessage);
+    const QString no_desktop = QString::fromUtf8(app::kNoDesktopMessage);
+    QTest::newRow("no data source")
+        << QByteArray("[Brimsel]\n[brimseln2]\n[brimseln ]\n") << true << QStringList{no_source};
+    QTest::newRow("no desktop folder") << kOdbcIniWithDataSource << false
+                                       << QStringList{no_desktop};
+    QTest::newRow("neither") << QByteArray() << false << QStringList{no_source, no_desktop};
+  }
+
+  void missingDataSourceOrDesktopIsShownAndEnds() {
+    QFETCH(QByteArray, odbc_ini);
+    QFETCH(bool, desktop_exists);
+    QFETCH(QStringList, messages);
+    GuiSandbox::Instance().WriteUserOdbcIni(odbc_ini);
+    GuiSandbox::Instance().SetDesktopExists(desktop_exists);
+    const RunResult result = RunApplication("ID_Form1");
+    QCOMPARE(result.exit_code, 0);
+    QStringList shown;
+    for (const auto& message : recorder_->messages()) {
+      shown << message.text;
+      QCOMPARE(message.owner, nullptr);  // the form is not visible yet
+      QCOMPARE(message.style, app::kMbOk | app::kMbIconStop);
+      QCOMPARE(message.caption, QStringLiteral("Quastor - Fehler"));
+    }
+    QCOMPARE(shown, messages);
+  }
+
+ private:
+  Form1* OpenForm() {
+    Form1* form = app::CreateMainForm();
+    if (form == nullptr) return nullptr;
+    QApplication::setActiveWindow(form);
+    if (!QTest::qWaitForWindowActive(form)) qWarning("form not active");
+    return form;
+  }
+
+  std::unique_ptr<MessageRecorder> recorder_;
+};
+
+QTEST_MAIN(FormTest)
+#include "form_test.moc"

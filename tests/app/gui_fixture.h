@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <vector>
+
+namespace quastor::test {
+
+// One message the program showed, as the message operation received it.
+struct ShownMessage {
+  QWidget* owner;
+  unsigned style;
+  QString caption;
+  QString text;
+};
+
+// Replaces the message operation for its lifetime and records every message.
+class MessageRecorder {
+ public:
+  MessageRecorder();
+  ~MessageRecorder();
+  MessageRecorder(const MessageRecorder&) = delete;
+  MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+  const std::vector<ShownMessage>& messages() const { return messages_; }
+  void clear() { messages_.clear(); }
+
+ private:
+  std::vector<ShownMessage> messages_;
+};
+
+// A private home for the program: HOME and XDG_CONFIG_HOME in a temporary folder, with or
+// without a desktop folder, and a private ODBC configuration whose user odbc.ini the test
+// writes. Set up once per process, before the first ODBC call.
+class GuiSandbox {
+ public:
+  static GuiSandbox& Instance();
+
+  QString home() const { return root_.path() + "/home"; }
+  QString desktop() const { return home() + "/Schreibtisch"; }
+  // Replaces the user's odbc.ini (the system one stays empty).
+  void WriteUserOdbcIni(const QByteArray& content) const;
+  void SetDesktopExists(bool exists) const;
+
+ private:
+  GuiSandbox();
+  QTemporaryDir root_;
+};
+
+}  // namespace quastor::test
