@@ -26,6 +26,7 @@ struct OdbcApi {
   decltype(&SQLGetStmtOption) GetStmtOption = nullptr;
   decltype(&SQLPrepare) Prepare = nullptr;
   decltype(&SQLExecute) Execute = nullptr;
+  decltype(&SQLExecDirect) ExecDirect = nullptr;
   decltype(&SQLNumResultCols) NumResultCols = nullptr;
   decltype(&SQLDescribeCol) DescribeCol = nullptr;
   decltype(&SQLColAttributes) ColAttributes = nullptr;
@@ -56,7 +57,7 @@ class WODBCDriver {
   void ReleaseEnvironment();
 
  private:
-  explicit WODBCDriver(void* library);
+  WODBCDriver(void* library, const OdbcApi& api) : library_(library), api_(api) {}
   void* library_;
   OdbcApi api_;
   SQLHENV environment_ = SQL_NULL_HENV;

@@ -3,7 +3,6 @@
 #include "data_value.h"
 #include "odbc_driver.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +61,18 @@ class WQuery {
     bool is_unsigned = false;
   };
   bool Fetch(SQLUSMALLINT direction);
+  bool Execute();
+  void DescribeColumns();
+  void ForgetResult();
+  // Reads the current row's columns from the first unread one up to `column`.
+  void ReadColumnsUpTo(int column, SQLSMALLINT c_type);
+  void ReadColumn(int column, SQLSMALLINT c_type, WDataValue& value);
+  template <typename Ref>
+  void ReadFixed(int column, SQLSMALLINT c_type, WDataValue& value);
+  void ReadWhole(int column, SQLSMALLINT c_type, WDataValue& value);
+  bool GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out);
   SQLRETURN Record(const char* function, SQLRETURN rc);
+  const OdbcApi& api() const;
 
   WODBCTransaction* transaction_ = nullptr;
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
@@ -74,7 +84,11 @@ class WQuery {
   SQLUINTEGER requested_cursor_type_ = SQL_CURSOR_FORWARD_ONLY;
   SQLUINTEGER cursor_type_ = SQL_CURSOR_FORWARD_ONLY;
   std::vector<Column> columns_;
-  std::vector<std::optional<WDataValue>> row_;  // values of the current row fetched so far
+  // The current row's values. Many drivers refuse SQLGetData on a lower column after a higher
+  // one, so a row is read in ascending order: columns below next_column_ are in values_.
+  // The slots outlive the row, so that a character value reuses its buffer on the next row.
+  std::vector<WDataValue> values_;
+  int next_column_ = 1;
   std::string_view last_function_;
   SQLRETURN last_return_ = SQL_SUCCESS;
 };

@@ -1,0 +1,194 @@
+#include "transaction.h"
+
+#include "query.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quastor::db {
+namespace {
+
+constexpr SQLSMALLINT kConnectOutputSize = 1024;
+constexpr SQLSMALLINT kDataSourceNameSize = 256;
+constexpr SQLSMALLINT kDescriptionSize = 1024;
+
+bool NeedsBraces(std::string_view value) {
+  return value.find_first_of(";{}") != std::string_view::npos;
+}
+
+std::size_t AttributeLength(std::string_view keyword, std::string_view value) {
+  std::size_t length = keyword.size() + value.size() + 1;
+  if (NeedsBraces(value)) length += 2 + std::count(value.begin(), value.end(), '}');
+  return length;
+}
+
+void AppendAttribute(std::string& out, std::string_view keyword, std::string_view value) {
+  out += keyword;
+  if (!NeedsBraces(value)) {
+    out += value;
+  } else {
+    out += '{';
+    for (char c : value) {
+      out += c;
+      if (c == '}') out += '}';
+    }
+    out += '}';
+  }
+  out += ';';
+}
+
+// The scroll-option bit that offers a cursor type; 0 for a type no bit stands for.
+SQLUINTEGER ScrollOptionFor(SQLUINTEGER cursor_type) {
+  switch (cursor_type) {
+    case SQL_CURSOR_STATIC:
+      return SQL_SO_STATIC;
+    case SQL_CURSOR_KEYSET_DRIVEN:
+      return SQL_SO_KEYSET_DRIVEN;
+    case SQL_CURSOR_DYNAMIC:
+      return SQL_SO_DYNAMIC;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string BuildConnectString(std::string_view user, std::string_view password,
+                               std::string_view dsn) {
+  std::string out;
+  // Sized once, so that no reallocation leaves a copy of the password in freed memory.
+  out.reserve(AttributeLength("UID=", user) + AttributeLength("PWD=", password) +
+              AttributeLength("DSN=", dsn));
+  AppendAttribute(out, "UID=", user);
+  AppendAttribute(out, "PWD=", password);
+  AppendAttribute(out, "DSN=", dsn);
+  return out;
+}
+
+WODBCTransaction::WODBCTransaction() = default;
+
+WODBCTransaction::~WODBCTransaction() {
+  // Detach changes queries_, so walk a copy.
+  const std::vector<WQuery*> bound = queries_;
+  for (WQuery* query : bound) query->Detach();
+  Release();
+  explicit_bzero(password_.data(), password_.size());
+}
+
+SQLRETURN WODBCTransaction::Record(const char* function, SQLRETURN rc) {
+  last_function_ = function;
+  last_return_ = rc;
+  return rc;
+}
+
+void WODBCTransaction::Release() {
+  Disconnect();
+  if (connection_ != SQL_NULL_HDBC) {
+    const auto& api = driver_->api();
+    Record("SQLFreeConnect", api.FreeConnect ? api.FreeConnect(connection_) : SQL_ERROR);
+    connection_ = SQL_NULL_HDBC;
+  }
+  if (environment_ != SQL_NULL_HENV) {
+    driver_->ReleaseEnvironment();
+    environment_ = SQL_NULL_HENV;
+  }
+  driver_.reset();
+}
+
+bool WODBCTransaction::SetUpODBC() {
+  Release();
+  driver_ = WODBCDriver::Acquire();
+  if (!driver_) return false;
+  environment_ = driver_->AcquireEnvironment();
+  if (environment_ == SQL_NULL_HENV) return false;
+  const auto& api = driver_->api();
+  SQLHDBC connection = SQL_NULL_HDBC;
+  const SQLRETURN rc = api.AllocConnect ? api.AllocConnect(environment_, &connection) : SQL_ERROR;
+  if (Succeeded(Record("SQLAllocConnect", rc))) connection_ = connection;
+  return connection_ != SQL_NULL_HDBC;
+}
+
+bool WODBCTransaction::SetAccessModeReadOnly() {
+  if (!driver_ || connection_ == SQL_NULL_HDBC) return false;
+  const auto& api = driver_->api();
+  const SQLRETURN rc = api.SetConnectOption
+                           ? api.SetConnectOption(connection_, SQL_ACCESS_MODE, SQL_MODE_READ_ONLY)
+                           : SQL_ERROR;
+  return Succeeded(Record("SQLSetConnectOption", rc));
+}
+
+bool WODBCTransaction::Connect(SQLHWND owner_window) {
+  if (connection_ == SQL_NULL_HDBC && !SetUpODBC()) return false;
+  if (connected_) Disconnect();
+
+  const auto& api = driver_->api();
+  std::string connect_string = BuildConnectString(user_id_, password_, data_source_name_);
+  SQLCHAR completed[kConnectOutputSize] = {};
+  const SQLRETURN rc =
+      api.DriverConnect
+          ? api.DriverConnect(connection_, owner_window,
+                              reinterpret_cast<SQLCHAR*>(connect_string.data()), SQL_NTS,
+                              completed, kConnectOutputSize, nullptr, driver_completion_)
+          : SQL_ERROR;
+  // Both strings carry the password.
+  explicit_bzero(connect_string.data(), connect_string.size());
+  explicit_bzero(completed, sizeof completed);
+  if (!Succeeded(Record("SQLDriverConnect", rc))) return false;
+
+  connected_ = true;
+  for (WQuery* query : queries_) query->AllocateStatement();
+  return true;
+}
+
+bool WODBCTransaction::Disconnect() {
+  if (!connected_) return true;
+  for (WQuery* query : queries_) query->DropStatement();
+  const auto& api = driver_->api();
+  const SQLRETURN rc = api.Disconnect ? api.Disconnect(connection_) : SQL_ERROR;
+  connected_ = false;
+  scroll_options_ = -1;
+  return Succeeded(Record("SQLDisconnect", rc));
+}
+
+bool WODBCTransaction::DataSources(std::string& name, std::string& description, bool first) {
+  if (!driver_ || environment_ == SQL_NULL_HENV) return false;
+  const auto& api = driver_->api();
+  if (api.DataSources == nullptr) return false;
+  SQLCHAR name_buffer[kDataSourceNameSize] = {};
+  SQLCHAR description_buffer[kDescriptionSize] = {};
+  const SQLRETURN rc =
+      api.DataSources(environment_, first ? SQL_FETCH_FIRST : SQL_FETCH_NEXT, name_buffer,
+                      kDataSourceNameSize, nullptr, description_buffer, kDescriptionSize, nullptr);
+  if (!Succeeded(Record("SQLDataSources", rc))) return false;
+  name.assign(reinterpret_cast<const char*>(name_buffer));
+  description.assign(reinterpret_cast<const char*>(description_buffer));
+  return true;
+}
+
+SQLUINTEGER WODBCTransaction::CursorTypeFor(SQLUINTEGER requested) {
+  const SQLUINTEGER option = ScrollOptionFor(requested);
+  if (option == 0) return SQL_CURSOR_FORWARD_ONLY;
+  if (scroll_options_ < 0) {
+    SQLUINTEGER options = 0;
+    const auto& api = driver_->api();
+    const SQLRETURN rc =
+        api.GetInfo ? api.GetInfo(connection_, SQL_SCROLL_OPTIONS, &options, sizeof options, nullptr)
+                    : SQL_ERROR;
+    // A driver that cannot tell is asked no further on this connection.
+    scroll_options_ = Succeeded(Record("SQLGetInfo", rc)) ? static_cast<SQLINTEGER>(options) : 0;
+  }
+  return (static_cast<SQLUINTEGER>(scroll_options_) & option) != 0 ? requested
+                                                                   : SQL_CURSOR_FORWARD_ONLY;
+}
+
+void WODBCTransaction::AttachQuery(WQuery& query) {
+  if (std::find(queries_.begin(), queries_.end(), &query) == queries_.end()) {
+    queries_.push_back(&query);
+  }
+}
+
+void WODBCTransaction::DetachQuery(WQuery& query) {
+  queries_.erase(std::remove(queries_.begin(), queries_.end(), &query), queries_.end());
+}
+
+}  // namespace quastor::db

@@ -1,0 +1,142 @@
+#pragma once
+
+// Shared helpers for Quastor's tests: temporary folders, environment variables, a private ODBC
+// configuration per process, the throwaway PostgreSQL cluster and captured process output.
+// Nothing here depends on GoogleTest, so QtTest programs can use it too.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quastor::test {
+
+// A fresh folder under /tmp, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(TempDir&& other) noexcept;
+  TempDir& operator=(TempDir&& other) noexcept;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // Empty when the folder could not be created.
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Sets (a value) or unsets (nullopt) an environment variable and restores the old state.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_value_;
+};
+
+// Writes `content` to `path`, replacing the file; false on failure.
+bool WriteFile(const std::string& path, const std::string& content);
+
+// One data source section of an odbc.ini: its name and its keys in file order.
+struct DsnSection {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> keys;
+};
+
+class PgServer;
+
+// A private ODBC configuration for the whole process: a temp folder with its own odbcinst.ini
+// ("PostgreSQL ANSI" and "SQLite3", without CommLog), a system odbc.ini there (ODBCSYSINI) and a
+// user odbc.ini (ODBCINI). Instance() sets the variables; call it before the first ODBC call of
+// the process, because unixODBC keeps the paths it found at its first call.
+//
+// Rewriting the files within the process (unixODBC 2.3.11, found by experiment): a rewritten
+// user or system odbc.ini is seen by the next SQLDataSources(SQL_FETCH_FIRST) and by the next
+// connect; unixODBC rereads a file whose modification time or size changed. Two rewrites
+// within one second that keep the size can go unseen, so the writers here bump the time.
+class OdbcSandbox {
+ public:
+  static OdbcSandbox& Instance();
+
+  const std::string& folder() const { return dir_.path(); }
+  std::string user_ini_path() const;
+  std::string system_ini_path() const;
+
+  // (Re)write the whole user or system odbc.ini with these sections, in this order.
+  bool WriteUserIni(const std::vector<DsnSection>& sections);
+  bool WriteSystemIni(const std::vector<DsnSection>& sections);
+  // Adds a section to the user odbc.ini (replacing one of the same name) and rewrites it.
+  bool AddUserDsn(const DsnSection& section);
+
+  // A data source on the PostgreSQL server's database `database` through "PostgreSQL ANSI".
+  static DsnSection PostgresDsn(const std::string& name, const PgServer& server,
+                                const std::string& database);
+  // A data source on a SQLite file through "SQLite3"; the driver creates a missing file only
+  // when `create_missing` is set (NoCreat=1 otherwise).
+  static DsnSection SqliteDsn(const std::string& name, const std::string& file,
+                              bool create_missing = false);
+
+ private:
+  OdbcSandbox();
+  TempDir dir_;
+  std::vector<DsnSection> user_sections_;
+};
+
+// The throwaway cluster of the CTest fixture "postgres", found through the env file named by
+// QUASTOR_TEST_PG_STATE (<state_dir>/env). When that file is missing, ok() is false and
+// error() says why; tests that need the server must fail on that, not pass.
+class PgServer {
+ public:
+  PgServer();
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+  const std::string& host() const { return Get("PGHOST"); }  // the socket folder
+  const std::string& port() const { return Get("PGPORT"); }
+  const std::string& user() const { return Get("PGUSER"); }  // the superuser
+  const std::string& password() const { return Get("PGPASSWORD"); }
+
+  // Runs SQL through psql as the superuser, stopping at the first error. True on success;
+  // psql's messages go to stderr on failure.
+  bool Exec(const std::string& sql, const std::string& database = "postgres") const;
+  // A fresh, empty database of this name (an old one of the same name is dropped first).
+  bool CreateDatabase(const std::string& name) const;
+
+ private:
+  const std::string& Get(const std::string& key) const;
+  bool ok_ = false;
+  std::string error_;
+  std::map<std::string, std::string> env_;
+};
+
+// A name that no other process running the tests uses: prefix, process id and a counter.
+std::string UniqueName(const std::string& prefix);
+
+// Captures what the process writes to its stdout and stderr file descriptors (C stdio,
+// iostreams and direct writes alike) between construction and Finish().
+class OutputCapture {
+ public:
+  OutputCapture();
+  ~OutputCapture();
+  OutputCapture(const OutputCapture&) = delete;
+  OutputCapture& operator=(const OutputCapture&) = delete;
+  // Restores the descriptors and returns everything written in between.
+  std::string Finish();
+
+ private:
+  TempDir dir_;
+  int saved_stdout_ = -1;
+  int saved_stderr_ = -1;
+  int capture_fd_ = -1;
+};
+
+}  // namespace quastor::test
