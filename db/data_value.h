@@ -56,8 +56,8 @@ struct WDVTimeStampRef {
 // A column value: empty (NULL, no current row, failed fetch) or one representation.
 using WDataValue =
     std::variant<std::monostate, WDVCharRef, WDVBinaryRef, WDVSLongRef, WDVULongRef, WDVSShortRef,
-                 WDVUShortRef, WDVSTinyIntRef, WDVUTinyIntRef, WDVBitRef, WDVFloatRef,
-                 WDVDoubleRef, WDVDateRef, WDVTimeRef, WDVTimeStampRef>;
+                 WDVUShortRef, WDVSTinyIntRef, WDVUTinyIntRef, WDVBitRef, WDVFloatRef, WDVDoubleRef,
+                 WDVDateRef, WDVTimeRef, WDVTimeStampRef>;
 
 inline bool IsEmpty(const WDataValue& value) {
   return std::holds_alternative<std::monostate>(value);

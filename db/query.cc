@@ -46,24 +46,21 @@ void WQuery::AllocateStatement() {
   }
   const OdbcApi& odbc = api();
   SQLHSTMT statement = SQL_NULL_HSTMT;
-  const SQLRETURN rc = odbc.AllocStmt
-                           ? odbc.AllocStmt(transaction_->connection_handle(), &statement)
-                           : SQL_ERROR;
+  const SQLRETURN rc =
+      odbc.AllocStmt ? odbc.AllocStmt(transaction_->connection_handle(), &statement) : SQL_ERROR;
   if (!Succeeded(Record("SQLAllocStmt", rc))) return;
   statement_ = statement;
 
   const SQLUINTEGER wanted = transaction_->CursorTypeFor(requested_cursor_type_);
   cursor_type_ = wanted;
-  const SQLRETURN set = odbc.SetStmtOption
-                            ? odbc.SetStmtOption(statement_, SQL_CURSOR_TYPE, wanted)
-                            : SQL_ERROR;
+  const SQLRETURN set =
+      odbc.SetStmtOption ? odbc.SetStmtOption(statement_, SQL_CURSOR_TYPE, wanted) : SQL_ERROR;
   Record("SQLSetStmtOption", set);
   if (set != SQL_SUCCESS) {
     // The driver may have substituted another type, or refused: keep the one in force.
     SQLULEN in_force = SQL_CURSOR_FORWARD_ONLY;
-    const SQLRETURN get = odbc.GetStmtOption
-                              ? odbc.GetStmtOption(statement_, SQL_CURSOR_TYPE, &in_force)
-                              : SQL_ERROR;
+    const SQLRETURN get =
+        odbc.GetStmtOption ? odbc.GetStmtOption(statement_, SQL_CURSOR_TYPE, &in_force) : SQL_ERROR;
     cursor_type_ = Succeeded(Record("SQLGetStmtOption", get)) ? static_cast<SQLUINTEGER>(in_force)
                                                               : SQL_CURSOR_FORWARD_ONLY;
   }
@@ -101,8 +98,7 @@ bool WQuery::Execute() {
     if (!Succeeded(Record("SQLPrepare", rc))) return false;
     prepared_ = true;
   }
-  return Succeeded(
-      Record("SQLExecute", odbc.Execute ? odbc.Execute(statement_) : SQL_ERROR));
+  return Succeeded(Record("SQLExecute", odbc.Execute ? odbc.Execute(statement_) : SQL_ERROR));
 }
 
 void WQuery::DescribeColumns() {
@@ -118,18 +114,18 @@ void WQuery::DescribeColumns() {
     SQLULEN size = 0;
     SQLSMALLINT digits = 0;
     SQLSMALLINT nullable = 0;
-    const SQLRETURN described =
-        odbc.DescribeCol ? odbc.DescribeCol(statement_, i, nullptr, 0, nullptr, &column.sql_type,
-                                            &size, &digits, &nullable)
-                         : SQL_ERROR;
+    const SQLRETURN described = odbc.DescribeCol
+                                    ? odbc.DescribeCol(statement_, i, nullptr, 0, nullptr,
+                                                       &column.sql_type, &size, &digits, &nullable)
+                                    : SQL_ERROR;
     // A column the driver cannot describe is read in its character form.
     if (!Succeeded(Record("SQLDescribeCol", described))) column.sql_type = SQL_CHAR;
 
     SQLLEN is_unsigned = 0;
-    const SQLRETURN attribute =
-        odbc.ColAttributes ? odbc.ColAttributes(statement_, i, SQL_COLUMN_UNSIGNED, nullptr, 0,
-                                                nullptr, &is_unsigned)
-                           : SQL_ERROR;
+    const SQLRETURN attribute = odbc.ColAttributes
+                                    ? odbc.ColAttributes(statement_, i, SQL_COLUMN_UNSIGNED,
+                                                         nullptr, 0, nullptr, &is_unsigned)
+                                    : SQL_ERROR;
     column.is_unsigned = Succeeded(Record("SQLColAttributes", attribute)) && is_unsigned != 0;
   }
 }
@@ -162,8 +158,7 @@ bool WQuery::Fetch(SQLUSMALLINT direction) {
   SQLUSMALLINT status = 0;
   // The rowset size stays at its default of one row, so one status slot is enough.
   const SQLRETURN rc =
-      odbc.ExtendedFetch ? odbc.ExtendedFetch(statement_, direction, 0, &rows, &status)
-                         : SQL_ERROR;
+      odbc.ExtendedFetch ? odbc.ExtendedFetch(statement_, direction, 0, &rows, &status) : SQL_ERROR;
   // SQL_NO_DATA ends the rows; a failed fetch reads the same.
   has_row_ = Succeeded(Record("SQLExtendedFetch", rc));
   return has_row_;
@@ -178,9 +173,10 @@ WDataValue WQuery::GetValue(int column, SQLSMALLINT c_type) {
 void WQuery::ReadColumnsUpTo(int column, SQLSMALLINT c_type) {
   for (; next_column_ <= column; ++next_column_) {
     const Column& description = columns_[static_cast<std::size_t>(next_column_ - 1)];
-    const SQLSMALLINT type = (next_column_ == column && c_type != SQL_C_DEFAULT)
-                                 ? c_type
-                                 : DefaultTransferType(description.sql_type, description.is_unsigned);
+    const SQLSMALLINT type =
+        (next_column_ == column && c_type != SQL_C_DEFAULT)
+            ? c_type
+            : DefaultTransferType(description.sql_type, description.is_unsigned);
     ReadColumn(next_column_, type, values_[static_cast<std::size_t>(next_column_ - 1)]);
   }
 }
@@ -225,10 +221,9 @@ void WQuery::ReadFixed(int column, SQLSMALLINT c_type, WDataValue& value) {
   Ref& ref = std::holds_alternative<Ref>(value) ? std::get<Ref>(value) : value.emplace<Ref>();
   SQLLEN indicator = 0;
   const OdbcApi& odbc = api();
-  const SQLRETURN rc =
-      odbc.GetData ? odbc.GetData(statement_, static_cast<SQLUSMALLINT>(column), c_type,
-                                  &ref.value, sizeof ref.value, &indicator)
-                   : SQL_ERROR;
+  const SQLRETURN rc = odbc.GetData ? odbc.GetData(statement_, static_cast<SQLUSMALLINT>(column),
+                                                   c_type, &ref.value, sizeof ref.value, &indicator)
+                                    : SQL_ERROR;
   if (!Succeeded(Record("SQLGetData", rc)) || indicator == SQL_NULL_DATA) value = std::monostate{};
 }
 
@@ -260,18 +255,17 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
   for (bool first = true;; first = false) {
     const std::size_t room = out.size() - length;
     SQLLEN indicator = 0;
-    const SQLRETURN rc =
-        Record("SQLGetData", odbc.GetData(statement_, static_cast<SQLUSMALLINT>(column), c_type,
-                                          out.data() + length, static_cast<SQLLEN>(room),
-                                          &indicator));
+    const SQLRETURN rc = Record(
+        "SQLGetData", odbc.GetData(statement_, static_cast<SQLUSMALLINT>(column), c_type,
+                                   out.data() + length, static_cast<SQLLEN>(room), &indicator));
     if (rc == SQL_NO_DATA && !first) break;  // the previous piece was the last
     if (!Succeeded(rc) || indicator == SQL_NULL_DATA) return false;
     if (indicator < 0 && indicator != SQL_NO_TOTAL) return false;
 
     const std::size_t capacity = room - terminator;
-    const bool truncated = rc == SQL_SUCCESS_WITH_INFO &&
-                           (indicator == SQL_NO_TOTAL ||
-                            static_cast<std::size_t>(indicator) > capacity);
+    const bool truncated =
+        rc == SQL_SUCCESS_WITH_INFO &&
+        (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > capacity);
     if (!truncated) {
       // Plain success with no total: the piece is all there is, up to the NUL for text.
       const std::size_t piece =
@@ -282,9 +276,8 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
       break;
     }
     length += capacity;
-    const std::size_t rest = indicator == SQL_NO_TOTAL
-                                 ? out.size()
-                                 : static_cast<std::size_t>(indicator) - capacity;
+    const std::size_t rest =
+        indicator == SQL_NO_TOTAL ? out.size() : static_cast<std::size_t>(indicator) - capacity;
     out.resize(length + rest + terminator);
   }
   out.resize(length);

@@ -127,8 +127,8 @@ bool WODBCTransaction::Connect(SQLHWND owner_window) {
   const SQLRETURN rc =
       api.DriverConnect
           ? api.DriverConnect(connection_, owner_window,
-                              reinterpret_cast<SQLCHAR*>(connect_string.data()), SQL_NTS,
-                              completed, kConnectOutputSize, nullptr, driver_completion_)
+                              reinterpret_cast<SQLCHAR*>(connect_string.data()), SQL_NTS, completed,
+                              kConnectOutputSize, nullptr, driver_completion_)
           : SQL_ERROR;
   // Both strings carry the password.
   explicit_bzero(connect_string.data(), connect_string.size());
@@ -171,9 +171,9 @@ SQLUINTEGER WODBCTransaction::CursorTypeFor(SQLUINTEGER requested) {
   if (scroll_options_ < 0) {
     SQLUINTEGER options = 0;
     const auto& api = driver_->api();
-    const SQLRETURN rc =
-        api.GetInfo ? api.GetInfo(connection_, SQL_SCROLL_OPTIONS, &options, sizeof options, nullptr)
-                    : SQL_ERROR;
+    const SQLRETURN rc = api.GetInfo ? api.GetInfo(connection_, SQL_SCROLL_OPTIONS, &options,
+                                                   sizeof options, nullptr)
+                                     : SQL_ERROR;
     // A driver that cannot tell is asked no further on this connection.
     scroll_options_ = Succeeded(Record("SQLGetInfo", rc)) ? static_cast<SQLINTEGER>(options) : 0;
   }

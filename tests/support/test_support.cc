@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -37,27 +36,18 @@ std::string IniText(const std::vector<DsnSection>& sections) {
   return out.str();
 }
 
-// unixODBC rereads an ini file when its modification time differs from the one it saw. Two
-// writes within the same second would look alike, so each write moves the time forward.
-bool WriteIni(const std::string& path, const std::string& text) {
-  struct stat before {};
-  const bool existed = stat(path.c_str(), &before) == 0;
-  if (!WriteFile(path, text)) return false;
-  if (!existed) return true;
-  struct timespec times[2] = {};
-  times[0].tv_sec = times[1].tv_sec = std::max(before.st_mtime + 1, time(nullptr));
-  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-}
-
 std::string OdbcInstText() {
   const std::string dir = QUASTOR_ODBC_DRIVER_DIR;
   return "[PostgreSQL ANSI]\n"
          "Description=PostgreSQL ODBC driver (ANSI version)\n"
-         "Driver=" + dir + "/psqlodbca.so\n"
+         "Driver=" +
+         dir +
+         "/psqlodbca.so\n"
          "\n"
          "[SQLite3]\n"
          "Description=SQLite3 ODBC Driver\n"
-         "Driver=" + dir + "/libsqlite3odbc.so\n";
+         "Driver=" +
+         dir + "/libsqlite3odbc.so\n";
 }
 
 std::string PsqlProgram() {
@@ -149,11 +139,11 @@ std::string OdbcSandbox::system_ini_path() const { return dir_.File("odbc.ini");
 
 bool OdbcSandbox::WriteUserIni(const std::vector<DsnSection>& sections) {
   user_sections_ = sections;
-  return WriteIni(user_ini_path(), IniText(sections));
+  return WriteFile(user_ini_path(), IniText(sections));
 }
 
 bool OdbcSandbox::WriteSystemIni(const std::vector<DsnSection>& sections) {
-  return WriteIni(system_ini_path(), IniText(sections));
+  return WriteFile(system_ini_path(), IniText(sections));
 }
 
 bool OdbcSandbox::AddUserDsn(const DsnSection& section) {
@@ -184,8 +174,9 @@ DsnSection OdbcSandbox::SqliteDsn(const std::string& name, const std::string& fi
 PgServer::PgServer() {
   const char* state = getenv("QUASTOR_TEST_PG_STATE");
   if (state == nullptr || *state == '\0') {
-    error_ = "QUASTOR_TEST_PG_STATE is not set: run this test through ctest, which starts the "
-             "PostgreSQL fixture";
+    error_ =
+        "QUASTOR_TEST_PG_STATE is not set: run this test through ctest, which starts the "
+        "PostgreSQL fixture";
     return;
   }
   const std::string env_file = std::string(state) + "/env";

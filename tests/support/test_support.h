@@ -59,10 +59,10 @@ class PgServer;
 // user odbc.ini (ODBCINI). Instance() sets the variables; call it before the first ODBC call of
 // the process, because unixODBC keeps the paths it found at its first call.
 //
-// Rewriting the files within the process (unixODBC 2.3.11, found by experiment): a rewritten
-// user or system odbc.ini is seen by the next SQLDataSources(SQL_FETCH_FIRST) and by the next
-// connect; unixODBC rereads a file whose modification time or size changed. Two rewrites
-// within one second that keep the size can go unseen, so the writers here bump the time.
+// Rewriting the files within the process (unixODBC 2.3.11, found by experiment): the driver
+// manager rereads odbc.ini on every SQLDataSources and every connect, so a rewritten user or
+// system file counts from the next call on, even when it keeps its size and its modification
+// second. Only the paths (ODBCINI, ODBCSYSINI) are fixed at the first call.
 class OdbcSandbox {
  public:
   static OdbcSandbox& Instance();

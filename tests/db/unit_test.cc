@@ -1,0 +1,129 @@
+// The parts of the ODBC layer that need no database: the connect string, the transfer type
+// table and the path taken when the driver manager library cannot be loaded.
+
+#include "db/data_value.h"
+#include "db/odbc_driver.h"
+#include "db/query.h"
+#include "db/transaction.h"
+
+#include <gtest/gtest.h>
+
+namespace quastor::db {
+namespace {
+
+TEST(BuildConnectStringTest, PairsInOrderWithBracesWhereNeeded) {
+  struct Case {
+    const char* user;
+    const char* password;
+    const char* dsn;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"dba", "geheim", "brimseln", "UID=dba;PWD=geheim;DSN=brimseln;"},
+      {"dba", "", "brimseln", "UID=dba;PWD=;DSN=brimseln;"},  // the keyword stays
+      {"", "", "", "UID=;PWD=;DSN=;"},
+      {"dba", "a;b", "brimseln", "UID=dba;PWD={a;b};DSN=brimseln;"},
+      {"dba", "x}y", "brimseln", "UID=dba;PWD={x}}y};DSN=brimseln;"},
+      {"dba", "{x}", "brimseln", "UID=dba;PWD={{x}}};DSN=brimseln;"},
+      {"dba", "}}", "brimseln", "UID=dba;PWD={}}}}};DSN=brimseln;"},
+      {"d;ba", "pw", "brim{seln", "UID={d;ba};PWD=pw;DSN={brim{seln};"},
+      // '=', blanks and quotes need no braces.
+      {"dba", " a=b 'c\" ", "brimsel.db", "UID=dba;PWD= a=b 'c\" ;DSN=brimsel.db;"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BuildConnectString(c.user, c.password, c.dsn), c.expected)
+        << "user " << c.user << ", password " << c.password << ", dsn " << c.dsn;
+  }
+}
+
+TEST(DefaultTransferTypeTest, FollowsTheColumnTypeAndSign) {
+  struct Case {
+    SQLSMALLINT sql_type;
+    bool is_unsigned;
+    SQLSMALLINT expected;
+  };
+  const Case cases[] = {
+      {SQL_CHAR, false, SQL_C_CHAR},
+      {SQL_VARCHAR, true, SQL_C_CHAR},  // drivers call text columns unsigned
+      {SQL_LONGVARCHAR, false, SQL_C_CHAR},
+      {SQL_DECIMAL, false, SQL_C_CHAR},
+      {SQL_NUMERIC, false, SQL_C_CHAR},
+      {SQL_BIGINT, false, SQL_C_CHAR},
+      {SQL_BIGINT, true, SQL_C_CHAR},
+      {SQL_WCHAR, false, SQL_C_CHAR},
+      {SQL_WLONGVARCHAR, false, SQL_C_CHAR},
+      {SQL_GUID, false, SQL_C_CHAR},
+      {1234, false, SQL_C_CHAR},  // a code nobody knows
+      {SQL_BINARY, true, SQL_C_BINARY},
+      {SQL_VARBINARY, false, SQL_C_BINARY},
+      {SQL_LONGVARBINARY, false, SQL_C_BINARY},
+      {SQL_INTEGER, false, SQL_C_SLONG},
+      {SQL_INTEGER, true, SQL_C_ULONG},
+      {SQL_SMALLINT, false, SQL_C_SSHORT},
+      {SQL_SMALLINT, true, SQL_C_USHORT},
+      {SQL_TINYINT, false, SQL_C_STINYINT},
+      {SQL_TINYINT, true, SQL_C_UTINYINT},
+      {SQL_BIT, true, SQL_C_BIT},
+      {SQL_REAL, false, SQL_C_FLOAT},
+      {SQL_FLOAT, false, SQL_C_DOUBLE},
+      {SQL_DOUBLE, false, SQL_C_DOUBLE},
+      {SQL_DATE, false, SQL_C_DATE},
+      {SQL_TIME, false, SQL_C_TIME},
+      {SQL_TIMESTAMP, false, SQL_C_TIMESTAMP},
+      {SQL_TYPE_DATE, false, SQL_C_DATE},  // ODBC 3 codes 91, 92, 93
+      {SQL_TYPE_TIME, false, SQL_C_TIME},
+      {SQL_TYPE_TIMESTAMP, false, SQL_C_TIMESTAMP},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DefaultTransferType(c.sql_type, c.is_unsigned), c.expected)
+        << "SQL type " << c.sql_type << (c.is_unsigned ? " unsigned" : " signed");
+  }
+}
+
+// The name of a library that does not exist takes the real loading path to its failure.
+class MissingDriverManagerTest : public testing::Test {
+ protected:
+  void SetUp() override { SetDriverManagerLibraryName("libquastor-no-such-odbc.so.2"); }
+  void TearDown() override { SetDriverManagerLibraryName(saved_); }
+  const std::string saved_ = DriverManagerLibraryName();
+};
+
+TEST_F(MissingDriverManagerTest, EveryStepFailsQuietlyWithoutHandles) {
+  EXPECT_EQ(WODBCDriver::Acquire(), nullptr);
+
+  WODBCTransaction transaction;
+  WQuery query;
+  query.SetSQL("SELECT 1");
+  query.Bind(transaction);
+
+  EXPECT_FALSE(transaction.SetUpODBC());
+  EXPECT_FALSE(transaction.HasDriver());
+  EXPECT_FALSE(transaction.HasConnectionHandle());
+  EXPECT_FALSE(transaction.SetAccessModeReadOnly());
+
+  std::string name = "alt";
+  std::string description = "alte Beschreibung";
+  EXPECT_FALSE(transaction.DataSources(name, description, true));
+  EXPECT_FALSE(transaction.DataSources(name, description, false));
+  EXPECT_EQ(name, "alt");
+  EXPECT_EQ(description, "alte Beschreibung");
+
+  EXPECT_FALSE(transaction.Connect());
+  EXPECT_FALSE(transaction.Connect()) << "a second attempt fails the same way";
+  EXPECT_FALSE(transaction.IsConnected());
+  EXPECT_TRUE(transaction.Disconnect());
+
+  EXPECT_FALSE(query.HasStatement());
+  EXPECT_FALSE(query.Open());
+  EXPECT_FALSE(query.MoveFirst());
+  EXPECT_FALSE(query.MoveNext());
+  EXPECT_TRUE(IsEmpty(query.GetValue(1)));
+  EXPECT_TRUE(query.Close());
+
+  // Not one ODBC call was made.
+  EXPECT_EQ(transaction.LastFunction(), "");
+  EXPECT_EQ(query.LastFunction(), "");
+}
+
+}  // namespace
+}  // namespace quastor::db
