@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace quastor::report {
@@ -45,6 +46,13 @@ std::string NumberedText(int count) {
     std::snprintf(piece, sizeof piece, "%05d", i);
     text += piece;
   }
+  return text;
+}
+
+// Each line followed by a line feed.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).push_back('\n');
   return text;
 }
 
@@ -110,26 +118,18 @@ TEST_F(PostgresReportTextTest, SettingsAndConfigurationLines) {
 
   // Rows of the settings in the table's order; a semicolon or a line feed in a value stays.
   // psqlODBC delivers UTF-8. char(10) keeps its padding; NULL numbers are 0; NULLs sort last.
-  const std::string expected =
-      "Version;\n"
-      "Firma;M\xC3\xBCller; S\xC3\xB6hne\nGmbH\n"
-      "Strasse;" +
-      NumberedText(1200) +
-      "\n"
-      "Ort;K\xC3\xB6ln\r\n\n"
-      "Beginn;12.03.2012\n"
-      "\n"
-      "-5;" +
-      Char10("N") +
-      ";;-1\n"
-      "4711;" +
-      Char10("J") +
-      ";N;3\n"
-      "2147483647;" +
-      Char10("J;K") +
-      ";;0\n"
-      "0;" +
-      Char10("abc") + ";x;0\n";
+  const std::string expected = Lines({
+      "Version;",
+      "Firma;M\xC3\xBCller; S\xC3\xB6hne\nGmbH",
+      "Strasse;" + NumberedText(1200),
+      "Ort;K\xC3\xB6ln\r\n",
+      "Beginn;12.03.2012",
+      "",
+      "-5;" + Char10("N") + ";;-1",
+      "4711;" + Char10("J") + ";N;3",
+      "2147483647;" + Char10("J;K") + ";;0",
+      "0;" + Char10("abc") + ";x;0",
+  });
   EXPECT_EQ(ReportLines(), expected);
 }
 
