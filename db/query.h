@@ -25,6 +25,7 @@ class WQuery {
   // Closes the query, drops its statement and leaves the transaction's list.
   void Detach();
 
+  // true: Open prepares (SQLPrepare) once and executes; false: SQLExecDirect each time.
   void SetPrepare(bool prepare) { prepare_ = prepare; }
   void SetCursorType(SQLUINTEGER cursor_type) { requested_cursor_type_ = cursor_type; }
   void SetSQL(std::string sql) { sql_ = std::move(sql); }
@@ -39,7 +40,8 @@ class WQuery {
   bool MoveNext();
   // The column's value in the current row (column counted from 1), in the transfer type that
   // SQL_C_DEFAULT selects; empty for NULL, no current row, a bad column number or a failed
-  // fetch. Columns may be asked for in any order.
+  // fetch. Columns may be asked for in any order. Another transfer type than SQL_C_DEFAULT
+  // counts only when the column has not been read from the current row yet.
   WDataValue GetValue(int column, SQLSMALLINT c_type = SQL_C_DEFAULT);
 
   bool IsOpen() const { return open_; }
