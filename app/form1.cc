@@ -107,6 +107,8 @@ bool Form1::Form1_Create() {
   // A close processed while a message of the search was shown has destroyed the window.
   if (HasWindow()) {
     show();
+    // The window's frame is known only once it is shown: centre the whole window again.
+    CentreOnWorkArea();
     textb_user->setFocus(Qt::OtherFocusReason);
   }
   return result;

@@ -10,6 +10,6 @@ quastor::app::ApplicationClass application;
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  quastor::db::IsMultibyteCodePage();  // decided once, after the locale is set
+  quastor::db::DecideCodePage();
   return application.Run(argc, argv);
 }

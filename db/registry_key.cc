@@ -28,6 +28,14 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
 
 constexpr std::size_t kSubKeyBufferSize = 261;
 
+// The driver manager trims blanks around a section name: "[ brimseln ]" is "brimseln".
+std::string TrimBlanks(const std::string& name) {
+  const std::size_t first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const std::size_t last = name.find_last_not_of(" \t");
+  return name.substr(first, last - first + 1);
+}
+
 }  // namespace
 
 std::string OdbcIniPath(RegistryRoot root) {
@@ -49,7 +57,7 @@ std::vector<std::string> OdbcIniSectionNames(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t", line_start);
     if (first < line_end && text[first] == '[') {
       const std::size_t close = text.find(']', first + 1);
-      if (close < line_end) names.push_back(text.substr(first + 1, close - first - 1));
+      if (close < line_end) names.push_back(TrimBlanks(text.substr(first + 1, close - first - 1)));
     }
     line_start = line_end + 1;
   }

@@ -30,7 +30,8 @@ class WRegistryKey {
 };
 
 // The section names of an odbc.ini text, in order: lines whose first non-blank character is
-// '[', up to the next ']' (a line without ']' names no section).
+// '[', up to the next ']' (a line without ']' names no section), blanks around the name
+// trimmed as the driver manager trims them.
 std::vector<std::string> OdbcIniSectionNames(const std::string& text);
 
 }  // namespace quastor::db

@@ -45,9 +45,15 @@ void LowerCaseMultibyte(std::string& text) {
 
 }  // namespace
 
+namespace {
+int code_page_is_multibyte = -1;  // -1: not decided yet
+}  // namespace
+
+void DecideCodePage() { code_page_is_multibyte = MB_CUR_MAX >= 2 ? 1 : 0; }
+
 bool IsMultibyteCodePage() {
-  static const bool multibyte = MB_CUR_MAX >= 2;
-  return multibyte;
+  if (code_page_is_multibyte < 0) DecideCodePage();
+  return code_page_is_multibyte == 1;
 }
 
 void LowerCaseInPlace(std::string& text) {

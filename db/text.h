@@ -10,8 +10,10 @@ namespace quastor::db {
 // library (bytes that form no valid character stay as they are).
 void LowerCaseInPlace(std::string& text);
 
-// Whether the process locale's character set counts as multibyte (MB_CUR_MAX >= 2). Decided
-// on the first call; call it once after setlocale at start-up.
+// Decides whether the process locale's character set counts as multibyte (MB_CUR_MAX >= 2).
+// Called once at start-up, after setlocale.
+void DecideCodePage();
+// The decision; made on first use when DecideCodePage was not called.
 bool IsMultibyteCodePage();
 
 }  // namespace quastor::db

@@ -24,7 +24,13 @@ namespace {
 
 // The data source as a user's odbc.ini names it; no driver is installed for it, so connecting
 // fails, which is all the form needs here.
-const QByteArray kOdbcIniWithDataSource = "[BrimselN]\nDriver=Nowhere\n";
+const std::vector<quastor::test::DsnSection> kOdbcIniWithDataSource{{"BrimselN", {{"Driver", "Nowhere"}}}};
+
+std::vector<quastor::test::DsnSection> Sections(const QStringList& names) {
+  std::vector<quastor::test::DsnSection> sections;
+  for (const QString& name : names) sections.push_back({name.toStdString(), {}});
+  return sections;
+}
 
 struct RunResult {
   int exit_code;
@@ -41,8 +47,17 @@ RunResult RunApplication(const char* form_template, std::function<void()> during
     return false;  // let the application's own handler run the loop
   });
   if (during_run) QTimer::singleShot(0, during_run);
+  // A form that never closes would hang the test: close it after a while and say so.
+  bool timed_out = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timed_out = true;
+    if (app::main_form != nullptr) app::main_form->close();
+  });
+  guard.start(20000);
   const int code = application.RunEvents();
-  return {code, run_raised};
+  return {timed_out ? 99 : code, run_raised};
 }
 
 }  // namespace
@@ -225,23 +240,23 @@ class FormTest : public QObject {
   }
 
   void missingDataSourceOrDesktopIsShownAndEnds_data() {
-    QTest::addColumn<QByteArray>("odbc_ini");
+    QTest::addColumn<QStringList>("data_sources");
     QTest::addColumn<bool>("desktop_exists");
     QTest::addColumn<QStringList>("messages");
     const QString no_source = QString::fromUtf8(app::kNoDataSourceMessage);
     const QString no_desktop = QString::fromUtf8(app::kNoDesktopMessage);
     QTest::newRow("no data source")
-        << QByteArray("[Brimsel]\n[brimseln2]\n[brimseln ]\n") << true << QStringList{no_source};
-    QTest::newRow("no desktop folder") << kOdbcIniWithDataSource << false
+        << QStringList{"Brimsel", "brimseln2", "brimsel db"} << true << QStringList{no_source};
+    QTest::newRow("no desktop folder") << QStringList{"BrimselN"} << false
                                        << QStringList{no_desktop};
-    QTest::newRow("neither") << QByteArray() << false << QStringList{no_source, no_desktop};
+    QTest::newRow("neither") << QStringList{} << false << QStringList{no_source, no_desktop};
   }
 
   void missingDataSourceOrDesktopIsShownAndEnds() {
-    QFETCH(QByteArray, odbc_ini);
+    QFETCH(QStringList, data_sources);
     QFETCH(bool, desktop_exists);
     QFETCH(QStringList, messages);
-    GuiSandbox::Instance().WriteUserOdbcIni(odbc_ini);
+    GuiSandbox::Instance().WriteUserOdbcIni(Sections(data_sources));
     GuiSandbox::Instance().SetDesktopExists(desktop_exists);
     const RunResult result = RunApplication("ID_Form1");
     QCOMPARE(result.exit_code, 0);

@@ -34,21 +34,16 @@ GuiSandbox& GuiSandbox::Instance() {
 GuiSandbox::GuiSandbox() {
   if (!root_.isValid()) qFatal("no temporary folder");
   QDir().mkpath(home() + "/.config");
-  QDir().mkpath(root_.path() + "/odbc");
   // A German desktop folder, named as the XDG user directories name it.
   WriteFile(home() + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-  WriteFile(root_.path() + "/odbc/odbcinst.ini", "");
-  WriteFile(root_.path() + "/odbc/odbc.ini", "");
-  WriteFile(root_.path() + "/user-odbc.ini", "");
   qputenv("HOME", home().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", (home() + "/.config").toLocal8Bit());
-  qputenv("ODBCSYSINI", (root_.path() + "/odbc").toLocal8Bit());
-  qputenv("ODBCINI", (root_.path() + "/user-odbc.ini").toLocal8Bit());
+  OdbcSandbox::Instance().WriteSystemIni({});
   SetDesktopExists(true);
 }
 
-void GuiSandbox::WriteUserOdbcIni(const QByteArray& content) const {
-  WriteFile(root_.path() + "/user-odbc.ini", content);
+void GuiSandbox::WriteUserOdbcIni(const std::vector<DsnSection>& sections) const {
+  if (!OdbcSandbox::Instance().WriteUserIni(sections)) qFatal("cannot write the user odbc.ini");
 }
 
 void GuiSandbox::SetDesktopExists(bool exists) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/test_support.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -32,8 +34,8 @@ class MessageRecorder {
 };
 
 // A private home for the program: HOME and XDG_CONFIG_HOME in a temporary folder, with or
-// without a desktop folder, and a private ODBC configuration whose user odbc.ini the test
-// writes. Set up once per process, before the first ODBC call.
+// without a German desktop folder, and the process's private ODBC configuration, whose user
+// odbc.ini the test writes. Set up once per process, before the first ODBC call.
 class GuiSandbox {
  public:
   static GuiSandbox& Instance();
@@ -41,7 +43,7 @@ class GuiSandbox {
   QString home() const { return root_.path() + "/home"; }
   QString desktop() const { return home() + "/Schreibtisch"; }
   // Replaces the user's odbc.ini (the system one stays empty).
-  void WriteUserOdbcIni(const QByteArray& content) const;
+  void WriteUserOdbcIni(const std::vector<DsnSection>& sections) const;
   void SetDesktopExists(bool exists) const;
 
  private:
