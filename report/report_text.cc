@@ -6,24 +6,35 @@
 namespace quastor::report {
 namespace {
 
-// "%s;%s\n". The values are asked for from the last column to the first, as the query
-// keeps each fetched value of the current row.
-void AppendEinstellungLine(std::string& out, db::WQuery& query) {
+// The values are asked for from the last column to the first, as the query keeps each
+// fetched value of the current row.
+void AppendEinstellungRow(std::string& out, db::WQuery& query) {
   const db::WDataValue wert = query.GetValue(2);
   const db::WDataValue einstellung = query.GetValue(1);
+  AppendEinstellungLine(out, einstellung, wert);
+}
+
+void AppendKonfigurationRow(std::string& out, db::WQuery& query) {
+  const db::WDataValue demo_anzahl = query.GetValue(4);
+  const db::WDataValue demo = query.GetValue(3);
+  const db::WDataValue installiert = query.GetValue(2);
+  const db::WDataValue bestell_nr = query.GetValue(1);
+  AppendKonfigurationLine(out, bestell_nr, installiert, demo, demo_anzahl);
+}
+
+}  // namespace
+
+void AppendEinstellungLine(std::string& out, const db::WDataValue& einstellung,
+                           const db::WDataValue& wert) {
   AppendValueText(out, einstellung);
   out.push_back(';');
   AppendValueText(out, wert);
   out.push_back('\n');
 }
 
-// "%d;%s;%s;%d\n": the integer of column 1, the texts of columns 2 and 3, the integer of
-// column 4.
-void AppendKonfigurationLine(std::string& out, db::WQuery& query) {
-  const db::WDataValue demo_anzahl = query.GetValue(4);
-  const db::WDataValue demo = query.GetValue(3);
-  const db::WDataValue installiert = query.GetValue(2);
-  const db::WDataValue bestell_nr = query.GetValue(1);
+void AppendKonfigurationLine(std::string& out, const db::WDataValue& bestell_nr,
+                             const db::WDataValue& installiert, const db::WDataValue& demo,
+                             const db::WDataValue& demo_anzahl) {
   AppendSignedDecimal(out, ValueToUInt32(bestell_nr));
   out.push_back(';');
   AppendValueText(out, installiert);
@@ -34,16 +45,14 @@ void AppendKonfigurationLine(std::string& out, db::WQuery& query) {
   out.push_back('\n');
 }
 
-}  // namespace
-
 std::string BuildReportText(db::WQuery& einstellungen, db::WQuery& konfiguration) {
   std::string text;
   for (bool row = einstellungen.MoveFirst(); row; row = einstellungen.MoveNext()) {
-    AppendEinstellungLine(text, einstellungen);
+    AppendEinstellungRow(text, einstellungen);
   }
   text.push_back('\n');
   for (bool row = konfiguration.MoveFirst(); row; row = konfiguration.MoveNext()) {
-    AppendKonfigurationLine(text, konfiguration);
+    AppendKonfigurationRow(text, konfiguration);
   }
   return text;
 }

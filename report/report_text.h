@@ -11,4 +11,13 @@ namespace quastor::report {
 // row. Moves each query from its first row to its end.
 std::string BuildReportText(db::WQuery& einstellungen, db::WQuery& konfiguration);
 
+// One line of each section from the values of one row, appended to `out`:
+// "%s;%s\n" of the two texts, and "%d;%s;%s;%d\n" of the integer of `bestell_nr`, the texts of
+// `installiert` and `demo`, and the integer of `demo_anzahl`.
+void AppendEinstellungLine(std::string& out, const db::WDataValue& einstellung,
+                           const db::WDataValue& wert);
+void AppendKonfigurationLine(std::string& out, const db::WDataValue& bestell_nr,
+                             const db::WDataValue& installiert, const db::WDataValue& demo,
+                             const db::WDataValue& demo_anzahl);
+
 }  // namespace quastor::report
