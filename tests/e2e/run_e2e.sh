@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Drives the real quastor binary in a private X server, as a person would, against a real
+# PostgreSQL through psqlODBC.
+#   run_e2e.sh <quastor binary> <scenario>
+# Scenarios:
+#   report         user name, Tab, password, Return; the success box dismissed with Return;
+#                  exit 0 and BRMSKonf.dat byte for byte as expected
+#   retry          a wrong password first: the error box, the password box emptied, Start
+#                  disabled; then the right password and the report
+#   no-datasource  no Brimsel data source: the error box before the form, exit 0, no file
+#   no-display     no X server reachable: exit 255 and one line on standard error
+# The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
+# script starts its own. Everything it starts is stopped on the way out.
+set -euo pipefail
+
+quastor=$(readlink -f "$1")
+scenario=$2
+here=$(cd "$(dirname "$0")" && pwd)
+support="$here/../support"
+
+work=$(mktemp -d /tmp/quastor-e2e.XXXXXX)
+chmod 755 "$work"
+xvfb_pid=""
+quastor_pid=""
+own_cluster=""
+cleanup() {
+  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$own_cluster" ] && bash "$support/pg_cluster.sh" stop "$own_cluster" >/dev/null 2>&1 || true
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($scenario): $*" >&2
+  if [ -n "${DISPLAY:-}" ]; then
+    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "/tmp/quastor-e2e-$scenario-failure.png" || true
+  fi
+  exit 1
+}
+
+# Polls a command until it succeeds; fails after `seconds`.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+if [ "$scenario" = no-display ]; then
+  # A display number that no server serves.
+  set +e
+  env -u WAYLAND_DISPLAY DISPLAY=:987 QT_QPA_PLATFORM=xcb timeout 60 "$quastor" >"$work/out" 2>"$work/err"
+  code=$?
+  set -e
+  [ "$code" -eq 255 ] || fail "exit code $code, expected 255"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "standard error is not one line: $(cat "$work/err")"
+  grep -q "Display" "$work/err" || fail "the line does not say what is missing: $(cat "$work/err")"
+  [ ! -s "$work/out" ] || fail "standard output is not empty"
+  ! ls core* >/dev/null 2>&1 || fail "core dump"
+  echo "PASS ($scenario)"
+  exit 0
+fi
+
+# --- the database ---
+if [ -n "${QUASTOR_TEST_PG_STATE:-}" ] && [ -f "$QUASTOR_TEST_PG_STATE/env" ]; then
+  pg_env="$QUASTOR_TEST_PG_STATE/env"
+else
+  own_cluster="$work/pg"
+  bash "$support/pg_cluster.sh" start "$own_cluster" >/dev/null
+  pg_env="$own_cluster/env"
+fi
+set -a
+# shellcheck disable=SC1090
+. "$pg_env"
+set +a
+db="e2e_$$_$RANDOM"
+user="e2e_$$_$RANDOM"
+password='Ge;h{e}im 1'
+psql -q -X -v ON_ERROR_STOP=1 -d postgres -c "CREATE DATABASE $db" >/dev/null
+psql -q -X -v ON_ERROR_STOP=1 -d "$db" >/dev/null <<SQL
+CREATE SCHEMA dba;
+CREATE TABLE dba.einstellungen (einstellung varchar(40), wert varchar(200));
+CREATE TABLE dba.konfiguration (bestellnr integer, installiert varchar(1), demo varchar(1),
+                                demoanzahl integer);
+INSERT INTO dba.einstellungen VALUES
+  ('Version', '7.4.2'), ('Sprache', 'Deutsch'), ('Beginn', '2019-01-01'),
+  ('Firma', 'Müller & Söhne; Haustechnik'), ('Strasse', 'Lindenstraße 12'),
+  ('Ort', NULL);
+INSERT INTO dba.konfiguration VALUES
+  (1020, 'N', 'J', 30), (1005, 'J', 'N', 0), (1010, 'J', 'N', NULL);
+CREATE ROLE $user LOGIN PASSWORD '${password//\'/\'\'}';
+GRANT USAGE ON SCHEMA dba TO $user;
+GRANT SELECT ON ALL TABLES IN SCHEMA dba TO $user;
+SQL
+drop_db() {
+  psql -q -X -d postgres -c "DROP DATABASE IF EXISTS $db" -c "DROP ROLE IF EXISTS $user" >/dev/null 2>&1 || true
+}
+trap 'drop_db; cleanup' EXIT
+
+# --- a private ODBC configuration and desktop ---
+multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+mkdir -p "$work/odbc" "$work/config" "$work/Schreibtisch"
+printf '[PostgreSQL ANSI]\nDriver=/usr/lib/%s/odbc/psqlodbca.so\n' "$multiarch" >"$work/odbc/odbcinst.ini"
+: >"$work/odbc/odbc.ini"
+if [ "$scenario" = no-datasource ]; then
+  printf '[Brimsel]\nDriver=PostgreSQL ANSI\n' >"$work/odbc-user.ini"
+else
+  printf '[BrimselN]\nDriver=PostgreSQL ANSI\nServername=%s\nPort=%s\nDatabase=%s\n' \
+    "$PGHOST" "$PGPORT" "$db" >"$work/odbc-user.ini"
+fi
+printf 'XDG_DESKTOP_DIR="%s/Schreibtisch"\n' "$work" >"$work/config/user-dirs.dirs"
+
+# --- the X server ---
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+  ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
+  HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
+quastor_pid=$!
+
+visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+count_windows() { visible_windows "$1" | wc -l; }
+window_count_reaches() { [ "$(count_windows "$1")" -ge "$2" ]; }
+# Gives the window the keyboard (no window manager here) and types into it.
+focus() { xdotool windowfocus --sync "$1"; }
+
+# Waits for the program to end; its exit code in $exit_code.
+wait_for_exit() {
+  local deadline=$((SECONDS + 30))
+  while kill -0 "$quastor_pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "Quastor did not end"
+    sleep 0.1
+  done
+  set +e
+  wait "$quastor_pid"
+  exit_code=$?
+  set -e
+  quastor_pid=""
+}
+
+# Dismisses the message box whose title matches with Return.
+dismiss_box() {
+  local title=$1 expected_count=$2
+  wait_until 30 window_count_reaches "$title" "$expected_count" || fail "no message box '$title'"
+  local box
+  box=$(visible_windows "$title" | tail -1)
+  sleep 0.3
+  focus "$box"
+  xdotool key Return
+}
+
+report_file="$work/Schreibtisch/BRMSKonf.dat"
+
+if [ "$scenario" = no-datasource ]; then
+  dismiss_box '^Quastor - Fehler$' 1
+  wait_for_exit
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+  [ ! -e "$report_file" ] || fail "a report file was written"
+  echo "PASS ($scenario)"
+  exit 0
+fi
+
+wait_until 30 window_count_reaches '^Quastor$' 1 || fail "the form did not appear"
+form=$(visible_windows '^Quastor$' | head -1)
+sleep 0.3
+focus "$form"
+
+if [ "$scenario" = retry ]; then
+  xdotool type --delay 20 "$user"
+  xdotool key Tab
+  xdotool type --delay 20 "falsch"
+  xdotool key Return
+  dismiss_box '^Quastor - Fehler$' 1
+  wait_until 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quastor - Fehler$')\" ]" ||
+    fail "the error box stayed"
+  [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
+  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
+  # The password box is empty and has the focus back: the right password and Return run it.
+  focus "$form"
+  xdotool type --delay 20 "$password"
+  xdotool key Return
+else
+  xdotool type --delay 20 "$user"
+  xdotool key Tab
+  xdotool type --delay 20 "$password"
+  xdotool key Return
+fi
+
+wait_until 30 test -e "$report_file" || fail "no report file"
+dismiss_box '^Quastor$' 2
+wait_for_exit
+[ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+
+text=$'brimseln\nVersion;7.4.2\nBeginn;2019-01-01\nFirma;Müller & Söhne; Haustechnik\nStrasse;Lindenstraße 12\nOrt;\n\n1005;J;N;0\n1010;J;N;0\n1020;N;J;30\n'
+digest=$(printf '%s' "${text:3}" | md5sum | cut -c1-32)
+{ printf '%s\n' "$digest"; printf '%s' "$text"; } | perl -pe 's/\n/\r\n/' >"$work/expected"
+cmp "$work/expected" "$report_file" || {
+  od -c "$report_file" | head -20 >&2
+  fail "BRMSKonf.dat differs from the expected bytes"
+}
+[ ! -s "$work/quastor.out" ] || fail "Quastor printed to standard output"
+echo "PASS ($scenario)"
