@@ -62,7 +62,9 @@ class PgServer;
 // Rewriting the files within the process (unixODBC 2.3.11, found by experiment): the driver
 // manager rereads odbc.ini on every SQLDataSources and every connect, so a rewritten user or
 // system file counts from the next call on, even when it keeps its size and its modification
-// second. Only the paths (ODBCINI, ODBCSYSINI) are fixed at the first call.
+// second. Only the paths (ODBCINI, ODBCSYSINI) are fixed at the first call. One exception:
+// psqlODBC keeps the settings of a data source name it has connected to once in the process;
+// changing where an already used PostgreSQL data source points needs a new name.
 class OdbcSandbox {
  public:
   static OdbcSandbox& Instance();
