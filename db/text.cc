@@ -9,6 +9,8 @@
 namespace quastor::db {
 namespace {
 
+int code_page_is_multibyte = -1;  // -1: not decided yet
+
 void LowerCaseAscii(std::string& text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -45,10 +47,6 @@ void LowerCaseMultibyte(std::string& text) {
 
 }  // namespace
 
-namespace {
-int code_page_is_multibyte = -1;  // -1: not decided yet
-}  // namespace
-
 void DecideCodePage() { code_page_is_multibyte = MB_CUR_MAX >= 2 ? 1 : 0; }
 
 bool IsMultibyteCodePage() {
@@ -64,10 +62,6 @@ void LowerCaseInPlace(std::string& text) {
   }
 }
 
-}  // namespace quastor::db
-
-namespace quastor::db {
-
 std::string WideToLocale(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
@@ -80,29 +74,6 @@ std::string WideToLocale(std::wstring_view text) {
       state = std::mbstate_t{};
     } else {
       out.append(buffer, n);
-    }
-  }
-  return out;
-}
-
-std::wstring LocaleToWide(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
-  std::mbstate_t state{};
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    wchar_t wc = 0;
-    const std::size_t n = std::mbrtowc(&wc, bytes.data() + i, bytes.size() - i, &state);
-    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-      out.push_back(L'\xFFFD');
-      state = std::mbstate_t{};
-      ++i;
-    } else if (n == 0) {
-      out.push_back(L'\0');
-      ++i;
-    } else {
-      out.push_back(wc);
-      i += n;
     }
   }
   return out;

@@ -16,13 +16,8 @@ void DecideCodePage();
 // The decision; made on first use when DecideCodePage was not called.
 bool IsMultibyteCodePage();
 
-}  // namespace quastor::db
-
-namespace quastor::db {
-
-// Conversions between wide characters and the process locale's character set. A character
-// the locale cannot represent becomes '?'; bytes that form no character become U+FFFD.
+// Wide characters in the process locale's character set; a character the locale cannot
+// represent becomes '?'.
 std::string WideToLocale(std::wstring_view text);
-std::wstring LocaleToWide(std::string_view bytes);
 
 }  // namespace quastor::db

@@ -222,5 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Multibyte: each character by the C library; an invalid byte stays.
         LowerCaseCase{"C.UTF-8", "BRIMSEL \xC3\x84\xC3\x96 \xFF", "brimsel \xC3\xA4\xC3\xB6 \xFF"}));
 
+// What the user typed reaches the driver in the locale's character set.
+TEST(TypedText, ConvertedToTheLocalesCharacterSet) {
+  const std::string old_locale = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  EXPECT_EQ(WideToLocale(L"Passw\u00F6rt;{x}"), "Passw\xC3\xB6rt;{x}");
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  EXPECT_EQ(WideToLocale(L"Passw\u00F6rt"), "Passw?rt");  // not in the C locale's set
+  std::setlocale(LC_ALL, old_locale.c_str());
+}
+
 }  // namespace
 }  // namespace quastor::db
