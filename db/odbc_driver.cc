@@ -74,7 +74,9 @@ std::shared_ptr<WODBCDriver> WODBCDriver::Acquire() {
   auto& slot = LoadedDrivers()[name];
   if (slot) return slot;
 
-  void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: the driver manager stays mapped to the very end, so that what it still
+  // holds at exit is neither unmapped under it nor taken for a leak.
+  void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (library == nullptr) {
     dlerror();  // clear the pending error; a missing driver manager is reported as null only
     return nullptr;
