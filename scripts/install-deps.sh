@@ -11,6 +11,7 @@ packages=(
   postgresql postgresql-client
   xvfb xauth xdotool imagemagick
   util-linux desktop-file-utils
+  lintian dpkg-dev
 )
 
 missing=()
