@@ -17,9 +17,11 @@ bool IsCharacter(SQLSMALLINT c_type) { return c_type == SQL_C_CHAR; }
 
 WQuery::~WQuery() { Detach(); }
 
-const OdbcApi& WQuery::api() const { return transaction_->driver()->api(); }
+inline const OdbcApi& WQuery::api() const { return transaction_->driver()->api(); }
 
-SQLRETURN WQuery::Record(const char* function, SQLRETURN rc) {
+// Inline, so that the length of the literal function name is known where it is recorded: the
+// hot path records every SQLGetData.
+inline SQLRETURN WQuery::Record(const char* function, SQLRETURN rc) {
   last_function_ = function;
   last_return_ = rc;
   return rc;
@@ -250,14 +252,18 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
   if (odbc.GetData == nullptr) return false;
   // A character piece ends with a NUL that is not part of the value.
   const std::size_t terminator = IsCharacter(c_type) ? 1 : 0;
-  out.resize(std::max(out.capacity(), kInitialPieceSize));
-  std::size_t length = 0;
+  // Nearly every value fits the first piece. It goes to the stack, and only the bytes the
+  // driver delivered are copied: a short value costs neither an allocation nor clearing a
+  // buffer the size of the longest value seen.
+  char first_piece[kInitialPieceSize];
+  char* piece = first_piece;
+  std::size_t room = sizeof first_piece;
+  std::size_t length = 0;  // bytes of the value gathered so far
   for (bool first = true;; first = false) {
-    const std::size_t room = out.size() - length;
     SQLLEN indicator = 0;
-    const SQLRETURN rc = Record(
-        "SQLGetData", odbc.GetData(statement_, static_cast<SQLUSMALLINT>(column), c_type,
-                                   out.data() + length, static_cast<SQLLEN>(room), &indicator));
+    const SQLRETURN rc =
+        Record("SQLGetData", odbc.GetData(statement_, static_cast<SQLUSMALLINT>(column), c_type,
+                                          piece, static_cast<SQLLEN>(room), &indicator));
     if (rc == SQL_NO_DATA && !first) break;  // the previous piece was the last
     if (!Succeeded(rc) || indicator == SQL_NULL_DATA) return false;
     if (indicator < 0 && indicator != SQL_NO_TOTAL) return false;
@@ -268,17 +274,21 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
         (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > capacity);
     if (!truncated) {
       // Plain success with no total: the piece is all there is, up to the NUL for text.
-      const std::size_t piece =
-          indicator == SQL_NO_TOTAL
-              ? (terminator ? strnlen(out.data() + length, capacity) : capacity)
-              : std::min(static_cast<std::size_t>(indicator), capacity);
-      length += piece;
+      const std::size_t delivered = indicator == SQL_NO_TOTAL
+                                        ? (terminator ? strnlen(piece, capacity) : capacity)
+                                        : std::min(static_cast<std::size_t>(indicator), capacity);
+      if (first) out.assign(piece, delivered);
+      length += delivered;
       break;
     }
+    if (first) out.assign(piece, capacity);
     length += capacity;
+    // Later pieces go straight into the value's own buffer.
     const std::size_t rest =
-        indicator == SQL_NO_TOTAL ? out.size() : static_cast<std::size_t>(indicator) - capacity;
+        indicator == SQL_NO_TOTAL ? length : static_cast<std::size_t>(indicator) - capacity;
     out.resize(length + rest + terminator);
+    piece = out.data() + length;
+    room = out.size() - length;
   }
   out.resize(length);
   if (IsCharacter(c_type)) {
