@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   util-linux desktop-file-utils
   lintian dpkg-dev
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

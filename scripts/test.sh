@@ -1,11 +1,99 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quastor and runs the whole test suite.
+# Installs what is missing, builds Quastor and runs the whole test suite three ways:
+#   1. the normal build and its ctest run (build/);
+#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
+#   3. the libFuzzer targets, built with clang (build-fuzz/), each run for a bounded time.
+# Every stage runs even when an earlier one failed; the script exits non-zero when any test,
+# build or fuzzer failed, and its last line counts them all: "N passed, N failed".
+# QUASTOR_FUZZ_SECONDS sets the time per fuzzer (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 build_dir=${QUASTOR_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" -j"$(nproc)"
-ctest --test-dir "$build_dir" --output-on-failure -j2
+asan_dir=build-asan
+fuzz_dir=build-fuzz
+fuzz_seconds=${QUASTOR_FUZZ_SECONDS:-30}
+jobs=$(nproc)
+
+logs=$(mktemp -d /tmp/quastor-test.XXXXXX)
+trap 'rm -rf -- "$logs"' EXIT
+
+total_passed=0
+total_failed=0
+
+# Adds a stage's counts from the summary line of its log: ctest's "... N tests failed out of M"
+# or the fuzz runner's "fuzz: N passed, N failed". A stage that ended without its summary
+# line counts as one failure.
+count_stage() {
+  local log=$1 passed failed out_of
+  if out_of=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1) && [ -n "$out_of" ]; then
+    failed=$(awk '{print $1}' <<<"$out_of")
+    passed=$(($(awk '{print $6}' <<<"$out_of") - failed))
+  elif out_of=$(grep -Eo '^fuzz: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1) && [ -n "$out_of" ]; then
+    passed=$(awk '{print $2}' <<<"$out_of")
+    failed=$(awk '{print $4}' <<<"$out_of")
+  else
+    passed=0
+    failed=1
+  fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+}
+
+# Runs a configure or build step; its failure counts as one failed test.
+run_build() {
+  local stage=$1
+  shift
+  if ! "$@"; then
+    echo "BUILD FAILED: $stage"
+    total_failed=$((total_failed + 1))
+    return 1
+  fi
+}
+
+# Runs a test stage with its output shown and kept in $logs/<stage>, and counts its results.
+run_counted() {
+  local stage=$1
+  shift
+  "$@" 2>&1 | tee "$logs/$stage" || true
+  count_stage "$logs/$stage"
+}
+
+# --- 1. the normal build ---
+echo "=== Tests ($build_dir) ==="
+if run_build normal cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  run_build normal cmake --build "$build_dir" -j"$jobs"; then
+  run_counted normal ctest --test-dir "$build_dir" --output-on-failure -j2
+fi
+
+# --- 2. AddressSanitizer and UndefinedBehaviorSanitizer ---
+echo "=== Tests with AddressSanitizer and UndefinedBehaviorSanitizer ($asan_dir) ==="
+# The suppressions name third-party ODBC and D-Bus libraries only. A world-readable copy, as
+# some tests run their program as user nobody. The slow unwinder gives whole stacks through
+# libraries built without frame pointers, which the suppressions need to match.
+suppressions="$logs/lsan.supp"
+cp tests/sanitizers/lsan.supp "$suppressions"
+chmod 755 "$logs"
+chmod 644 "$suppressions"
+if run_build sanitizers cmake -S . -B "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUASTOR_SANITIZE=ON &&
+  run_build sanitizers cmake --build "$asan_dir" -j"$jobs"; then
+  run_counted sanitizers env \
+    ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1 \
+    LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$asan_dir" --output-on-failure -j2
+fi
+
+# --- 3. libFuzzer targets ---
+echo "=== Fuzzers, ${fuzz_seconds}s each ($fuzz_dir) ==="
+if run_build fuzzers env CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUASTOR_BUILD_FUZZERS=ON -DQUASTOR_BUILD_TESTS=OFF &&
+  run_build fuzzers cmake --build "$fuzz_dir" -j"$jobs" --target quastor_fuzzers; then
+  run_counted fuzzers bash tests/fuzz/run_fuzzers.sh "$fuzz_dir" "$fuzz_seconds"
+fi
+
+echo "$total_passed passed, $total_failed failed"
+[ "$total_failed" -eq 0 ]
