@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# Benchmarks of Quastor's report job and start-up, in one run:
+#   1. Quastor's report job through db/ and report/ (bench_report_job), no window;
+#   2. the same job as a plain ODBC loop (bench_plain_odbc_job): the limit through ODBC;
+#   3. psql exporting the same rows with COPY, then md5sum: the native peer;
+#   4. start-up to the mapped login form under a private Xvfb, against a bare Qt dialog.
+# Jobs run at 1,000 / 100,000 / 1,000,000 configuration rows in one throwaway PostgreSQL
+# cluster. Every case is its own process; the table shows the median wall time and the median
+# peak RSS. Quastor's report file must be byte for byte the plain loop's.
+#
+# Settings (environment): QUASTOR_BENCH_BUILD_DIR (build-bench), QUASTOR_BENCH_SIZES
+# ("1000 100000 1000000"), QUASTOR_BENCH_RUNS (9 runs per size), QUASTOR_BENCH_RUNS_LARGE
+# (7 runs from 1,000,000 rows on), QUASTOR_BENCH_STARTUP_RUNS (21). One warm-up run of every
+# case is not counted. The cases of one size alternate run by run, so that load from other
+# processes spreads over all of them; the whole run takes a few minutes on two cores.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+build_dir=${QUASTOR_BENCH_BUILD_DIR:-build-bench}
+read -r -a sizes <<<"${QUASTOR_BENCH_SIZES:-1000 100000 1000000}"
+runs_small=${QUASTOR_BENCH_RUNS:-9}
+runs_large=${QUASTOR_BENCH_RUNS_LARGE:-7}
+startup_runs=${QUASTOR_BENCH_STARTUP_RUNS:-21}
+
+bash scripts/install-deps.sh
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUASTOR_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build_dir" -j2 --target quastor bench_report_job bench_plain_odbc_job \
+  bench_bare_dialog bench_measure_process bench_measure_startup >/dev/null
+bin=$(cd "$build_dir" && pwd)
+measure="$bin/bench/bench_measure_process"
+measure_startup="$bin/bench/bench_measure_startup"
+
+state=$(mktemp -d /tmp/quastor-bench.XXXXXX)
+chmod 755 "$state"
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  bash "$repo/tests/support/pg_cluster.sh" stop "$state/pg" >/dev/null 2>&1 || true
+  rm -rf -- "$state"
+}
+trap cleanup EXIT
+
+echo "== PostgreSQL and data"
+bash tests/support/pg_cluster.sh start "$state/pg"
+set -a
+# shellcheck disable=SC1091
+. "$state/pg/env"
+set +a
+psql_admin() { psql -q -X -v ON_ERROR_STOP=1 "$@"; }
+
+bench_password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+psql_admin -d postgres -c "CREATE ROLE dba LOGIN PASSWORD '$bench_password'" >/dev/null
+
+create_database() {
+  local rows=$1 db="brimsel_$1"
+  psql_admin -d postgres -c "CREATE DATABASE $db" >/dev/null
+  psql_admin -d "$db" >/dev/null <<SQL
+CREATE SCHEMA dba;
+CREATE TABLE dba.einstellungen (einstellung varchar(40) PRIMARY KEY, wert varchar(200));
+CREATE TABLE dba.konfiguration (
+  bestellnr integer PRIMARY KEY,
+  installiert varchar(1),
+  demo varchar(1),
+  demoanzahl integer
+);
+INSERT INTO dba.einstellungen VALUES
+  ('Version', '7.4.2'), ('Beginn', '2019-01-01'), ('Firma', 'Müller & Söhne GmbH'),
+  ('Strasse', 'Lindenstraße 12'), ('Ort', '34117 Kassel'), ('Sprache', 'Deutsch');
+-- Every 7th count is NULL (written as 0), every 11th flag pair NULL (written empty).
+INSERT INTO dba.konfiguration
+SELECT 1000 + i,
+       CASE WHEN i % 11 = 0 THEN NULL WHEN i % 3 = 0 THEN 'N' ELSE 'J' END,
+       CASE WHEN i % 11 = 0 THEN NULL WHEN i % 5 = 0 THEN 'J' ELSE 'N' END,
+       CASE WHEN i % 7 = 0 THEN NULL ELSE i % 100 END
+FROM generate_series(1, $rows) AS i;
+GRANT USAGE ON SCHEMA dba TO dba;
+GRANT SELECT ON ALL TABLES IN SCHEMA dba TO dba;
+SQL
+  # Sets the hint bits and the statistics now, so that no measured run pays for them.
+  psql_admin -d "$db" -c "VACUUM (FREEZE, ANALYZE)" >/dev/null
+}
+for rows in "${sizes[@]}"; do
+  create_database "$rows"
+done
+
+# A private ODBC configuration: one data source per size, and "BrimselN" for the start-up.
+multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+mkdir -p "$state/odbc"
+cat >"$state/odbc/odbcinst.ini" <<INI
+[PostgreSQL ANSI]
+Driver=/usr/lib/$multiarch/odbc/psqlodbca.so
+INI
+: >"$state/odbc/odbc.ini"
+{
+  for rows in "${sizes[@]}"; do
+    printf '[brimsel_%s]\nDriver=PostgreSQL ANSI\nServername=%s\nPort=%s\nDatabase=brimsel_%s\n\n' \
+      "$rows" "$PGHOST" "$PGPORT" "$rows"
+  done
+  printf '[BrimselN]\nDriver=PostgreSQL ANSI\nServername=%s\nPort=%s\nDatabase=brimsel_%s\n' \
+    "$PGHOST" "$PGPORT" "${sizes[0]}"
+} >"$state/user-odbc.ini"
+export ODBCSYSINI="$state/odbc" ODBCINI="$state/user-odbc.ini"
+export QUASTOR_BENCH_UID=dba QUASTOR_BENCH_PWD="$bench_password"
+unset PGPASSWORD
+
+# The native peer: the same rows through COPY in one psql session, then md5sum of the file.
+cat >"$state/psql_export.sh" <<'SH'
+psql -X -q -v ON_ERROR_STOP=1 >"$1/copy.txt" <<'SQL'
+COPY (SELECT einstellung, wert FROM dba.einstellungen
+      WHERE einstellung IN ('Version', 'Beginn', 'Firma', 'Strasse', 'Ort')) TO STDOUT (DELIMITER ';');
+COPY (SELECT bestellnr, installiert, demo, demoanzahl FROM dba.konfiguration
+      ORDER BY bestellnr) TO STDOUT (DELIMITER ';');
+SQL
+md5sum "$1/copy.txt" >"$1/copy.md5"
+SH
+
+results="$state/results"
+mkdir -p "$results"
+
+# One run of each job case for a size, appending to the result files unless it is a warm-up.
+run_jobs_once() {
+  local rows=$1 counted=$2 out="$state/out/$1" sink
+  mkdir -p "$out/quastor" "$out/plain" "$out/psql"
+  for case_name in quastor plain psql; do
+    sink="$results/${case_name}_$rows"
+    [ "$counted" = yes ] || sink="$state/warmup"
+    case $case_name in
+      quastor) "$measure" "$sink" "$bin/bench/bench_report_job" "brimsel_$rows" "$out/quastor" ;;
+      plain) "$measure" "$sink" "$bin/bench/bench_plain_odbc_job" "brimsel_$rows" "$out/plain" ;;
+      psql)
+        "$measure" "$sink" env PGUSER=dba PGPASSWORD="$bench_password" \
+          PGDATABASE="brimsel_$rows" sh "$state/psql_export.sh" "$out/psql"
+        ;;
+    esac
+  done
+}
+
+check_outputs() {
+  local rows=$1 out="$state/out/$1" lines
+  if ! cmp -s "$out/quastor/BRMSKonf.dat" "$out/plain/BRMSKonf.dat"; then
+    echo "bench.sh: Quastor's report and the plain loop's differ at $rows rows" >&2
+    exit 1
+  fi
+  # Digest line, name line, five settings, the empty line, one line per row.
+  lines=$(wc -l <"$out/quastor/BRMSKonf.dat")
+  if [ "$lines" -ne $((rows + 8)) ]; then
+    echo "bench.sh: the report at $rows rows has $lines lines, not $((rows + 8))" >&2
+    exit 1
+  fi
+  # The peer exports the same rows: five settings and one line per row.
+  lines=$(wc -l <"$out/psql/copy.txt")
+  if [ "$lines" -ne $((rows + 5)) ]; then
+    echo "bench.sh: psql exported $lines lines at $rows rows, not $((rows + 5))" >&2
+    exit 1
+  fi
+}
+
+echo "== Report job"
+for rows in "${sizes[@]}"; do
+  runs=$runs_small
+  [ "$rows" -lt 1000000 ] || runs=$runs_large
+  echo "   $rows rows: 1 warm-up + $runs runs of each case"
+  run_jobs_once "$rows" no
+  check_outputs "$rows"
+  for _ in $(seq "$runs"); do run_jobs_once "$rows" yes; done
+  check_outputs "$rows"
+done
+
+echo "== Start-up (private Xvfb, $startup_runs runs each)"
+# -noreset: without it the server resets whenever its last client leaves, and a probe that
+# connects during the reset fails.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$state/display" 2>"$state/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$state/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$state/display" ]; then
+  echo "bench.sh: Xvfb did not start" >&2
+  cat "$state/xvfb.log" >&2
+  exit 1
+fi
+desktop="$state/Desktop"
+mkdir -p "$desktop" "$state/config" "$state/runtime"
+chmod 700 "$state/runtime"
+printf 'XDG_DESKTOP_DIR="%s"\n' "$desktop" >"$state/config/user-dirs.dirs"
+run_startup_once() {
+  local counted=$1 sink
+  for case_name in quastor bare; do
+    sink="$results/startup_$case_name"
+    [ "$counted" = yes ] || sink="$state/warmup"
+    local program="$bin/app/quastor"
+    [ "$case_name" = bare ] && program="$bin/bench/bench_bare_dialog"
+    env -u WAYLAND_DISPLAY DISPLAY=":$(cat "$state/display")" QT_QPA_PLATFORM=xcb \
+      XDG_CONFIG_HOME="$state/config" XDG_RUNTIME_DIR="$state/runtime" \
+      "$measure_startup" "$sink" "$program"
+  done
+}
+run_startup_once no
+for _ in $(seq "$startup_runs"); do run_startup_once yes; done
+
+# Median of one column of a result file.
+median() {
+  sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "ok" : "MISSED") }'; }
+
+echo
+printf '%-30s %9s %11s %10s %5s\n' "case" "rows" "median ms" "peak MiB" "runs"
+for rows in "${sizes[@]}"; do
+  for case_name in quastor plain psql; do
+    file="$results/${case_name}_$rows"
+    case $case_name in
+      quastor) label="Quastor report job" ;;
+      plain) label="plain ODBC loop" ;;
+      psql) label="psql COPY + md5sum" ;;
+    esac
+    printf '%-30s %9s %11.1f %10.1f %5s\n' "$label" "$rows" "$(median "$file" 1)" \
+      "$(awk -v k="$(median "$file" 2)" 'BEGIN { print k / 1024 }')" "$(wc -l <"$file")"
+  done
+done
+for case_name in quastor bare; do
+  file="$results/startup_$case_name"
+  label="start-up to mapped form"
+  [ "$case_name" = bare ] && label="start-up, bare Qt dialog"
+  printf '%-30s %9s %11.1f %10.1f %5s\n' "$label" "-" "$(median "$file" 1)" \
+    "$(awk -v k="$(median "$file" 2)" 'BEGIN { print k / 1024 }')" "$(wc -l <"$file")"
+done
+
+echo
+echo "Ratios (median against median)"
+for rows in "${sizes[@]}"; do
+  q="$results/quastor_$rows" p="$results/plain_$rows" c="$results/psql_$rows"
+  wall=$(ratio "$(median "$q" 1)" "$(median "$p" 1)")
+  memory=$(ratio "$(median "$q" 2)" "$(median "$p" 2)")
+  printf '  %9s rows: Quastor / plain loop  wall %sx, peak memory %sx\n' "$rows" "$wall" "$memory"
+  printf '  %9s rows: plain loop / psql COPY wall %sx, peak memory %sx\n' "$rows" \
+    "$(ratio "$(median "$p" 1)" "$(median "$c" 1)")" "$(ratio "$(median "$p" 2)" "$(median "$c" 2)")"
+  printf '  %9s rows: Quastor / psql COPY   wall %sx\n' "$rows" \
+    "$(ratio "$(median "$q" 1)" "$(median "$c" 1)")"
+  if [ "$rows" = 1000000 ]; then
+    printf '  targets at 1,000,000 rows: wall %sx <= 1.10 %s, peak memory %sx <= 1.25 %s\n' \
+      "$wall" "$(verdict "$wall" 1.10)" "$memory" "$(verdict "$memory" 1.25)"
+  fi
+done
+if [ -f "$results/quastor_100000" ] && [ -f "$results/quastor_1000000" ]; then
+  for case_name in quastor plain; do
+    growth=$(ratio "$(median "$results/${case_name}_1000000" 1)" \
+      "$(median "$results/${case_name}_100000" 1)")
+    printf '  %-7s 1,000,000 / 100,000 rows: %sx <= 11 %s\n' "$case_name" "$growth" \
+      "$(verdict "$growth" 11)"
+  done
+fi
+startup=$(ratio "$(median "$results/startup_quastor" 1)" "$(median "$results/startup_bare" 1)")
+printf '  start-up, Quastor / bare dialog: %sx <= 1.2 %s\n' "$startup" "$(verdict "$startup" 1.2)"
+
+echo
+for rows in "${sizes[@]}"; do
+  printf 'report-%s: %sx plain ODBC loop\n' "$rows" \
+    "$(ratio "$(median "$results/quastor_$rows" 1)" "$(median "$results/plain_$rows" 1)")"
+done
