@@ -9,19 +9,19 @@
 # peak RSS. Quastor's report file must be byte for byte the plain loop's.
 #
 # Settings (environment): QUASTOR_BENCH_BUILD_DIR (build-bench), QUASTOR_BENCH_SIZES
-# ("1000 100000 1000000"), QUASTOR_BENCH_RUNS (9 runs per size), QUASTOR_BENCH_RUNS_LARGE
-# (7 runs from 1,000,000 rows on), QUASTOR_BENCH_STARTUP_RUNS (21). One warm-up run of every
+# ("1000 100000 1000000"), QUASTOR_BENCH_RUNS (11 runs per size), QUASTOR_BENCH_RUNS_LARGE
+# (9 runs from 1,000,000 rows on), QUASTOR_BENCH_STARTUP_RUNS (31). One warm-up run of every
 # case is not counted. The cases of one size alternate run by run, so that load from other
-# processes spreads over all of them; the whole run takes a few minutes on two cores.
+# processes spreads over all of them; after the build the run takes one to two minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 build_dir=${QUASTOR_BENCH_BUILD_DIR:-build-bench}
 read -r -a sizes <<<"${QUASTOR_BENCH_SIZES:-1000 100000 1000000}"
-runs_small=${QUASTOR_BENCH_RUNS:-9}
-runs_large=${QUASTOR_BENCH_RUNS_LARGE:-7}
-startup_runs=${QUASTOR_BENCH_STARTUP_RUNS:-21}
+runs_small=${QUASTOR_BENCH_RUNS:-11}
+runs_large=${QUASTOR_BENCH_RUNS_LARGE:-9}
+startup_runs=${QUASTOR_BENCH_STARTUP_RUNS:-31}
 
 bash scripts/install-deps.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUASTOR_BUILD_BENCHMARKS=ON >/dev/null
