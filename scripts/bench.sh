@@ -194,7 +194,7 @@ run_startup_once() {
     [ "$case_name" = bare ] && program="$bin/bench/bench_bare_dialog"
     env -u WAYLAND_DISPLAY DISPLAY=":$(cat "$state/display")" QT_QPA_PLATFORM=xcb \
       XDG_CONFIG_HOME="$state/config" XDG_RUNTIME_DIR="$state/runtime" \
-      "$measure_startup" "$sink" "$program"
+      "$measure_startup" "$sink" Quastor "$program"
   done
 }
 run_startup_once no
