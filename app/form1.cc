@@ -43,9 +43,11 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The sizes a title bar and a task switcher use; every size given here is decoded and sent to
+// the window system when the form is shown, so the large ones stay with the installed theme.
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+  for (int size : {16, 32, 48}) {
     icon.addFile(QStringLiteral(":/quastor/icons/quastor-%1.png").arg(size), QSize(size, size));
   }
   return icon;

@@ -129,6 +129,7 @@ void WQuery::DescribeColumns() {
                                                          nullptr, 0, nullptr, &is_unsigned)
                                     : SQL_ERROR;
     column.is_unsigned = Succeeded(Record("SQLColAttributes", attribute)) && is_unsigned != 0;
+    column.default_transfer_type = DefaultTransferType(column.sql_type, column.is_unsigned);
   }
 }
 
@@ -166,8 +167,9 @@ bool WQuery::Fetch(SQLUSMALLINT direction) {
   return has_row_;
 }
 
-WDataValue WQuery::GetValue(int column, SQLSMALLINT c_type) {
-  if (!open_ || !has_row_ || column < 1 || column > ColumnCount()) return {};
+const WDataValue& WQuery::GetValue(int column, SQLSMALLINT c_type) {
+  static const WDataValue kEmpty;
+  if (!open_ || !has_row_ || column < 1 || column > ColumnCount()) return kEmpty;
   if (column >= next_column_) ReadColumnsUpTo(column, c_type);
   return values_[static_cast<std::size_t>(column - 1)];
 }
@@ -175,10 +177,9 @@ WDataValue WQuery::GetValue(int column, SQLSMALLINT c_type) {
 void WQuery::ReadColumnsUpTo(int column, SQLSMALLINT c_type) {
   for (; next_column_ <= column; ++next_column_) {
     const Column& description = columns_[static_cast<std::size_t>(next_column_ - 1)];
-    const SQLSMALLINT type =
-        (next_column_ == column && c_type != SQL_C_DEFAULT)
-            ? c_type
-            : DefaultTransferType(description.sql_type, description.is_unsigned);
+    const SQLSMALLINT type = (next_column_ == column && c_type != SQL_C_DEFAULT)
+                                 ? c_type
+                                 : description.default_transfer_type;
     ReadColumn(next_column_, type, values_[static_cast<std::size_t>(next_column_ - 1)]);
   }
 }
@@ -274,10 +275,15 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
         (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > capacity);
     if (!truncated) {
       // Plain success with no total: the piece is all there is, up to the NUL for text.
-      const std::size_t delivered = indicator == SQL_NO_TOTAL
-                                        ? (terminator ? strnlen(piece, capacity) : capacity)
-                                        : std::min(static_cast<std::size_t>(indicator), capacity);
-      if (first) out.assign(piece, delivered);
+      std::size_t delivered = indicator == SQL_NO_TOTAL
+                                  ? (terminator ? strnlen(piece, capacity) : capacity)
+                                  : std::min(static_cast<std::size_t>(indicator), capacity);
+      if (first) {
+        // A value in one piece: everything after a NUL is not part of the text.
+        if (terminator) delivered = strnlen(piece, delivered);
+        out.assign(piece, delivered);
+        return true;
+      }
       length += delivered;
       break;
     }

@@ -41,8 +41,9 @@ class WQuery {
   // The column's value in the current row (column counted from 1), in the transfer type that
   // SQL_C_DEFAULT selects; empty for NULL, no current row, a bad column number or a failed
   // fetch. Columns may be asked for in any order. Another transfer type than SQL_C_DEFAULT
-  // counts only when the column has not been read from the current row yet.
-  WDataValue GetValue(int column, SQLSMALLINT c_type = SQL_C_DEFAULT);
+  // counts only when the column has not been read from the current row yet. The reference
+  // stays valid until the query moves to another row or closes.
+  const WDataValue& GetValue(int column, SQLSMALLINT c_type = SQL_C_DEFAULT);
 
   bool IsOpen() const { return open_; }
   bool HasStatement() const { return statement_ != SQL_NULL_HSTMT; }
@@ -61,6 +62,7 @@ class WQuery {
   struct Column {
     SQLSMALLINT sql_type = 0;
     bool is_unsigned = false;
+    SQLSMALLINT default_transfer_type = SQL_C_CHAR;  // what SQL_C_DEFAULT selects
   };
   bool Fetch(SQLUSMALLINT direction);
   bool Execute();

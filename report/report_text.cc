@@ -9,16 +9,16 @@ namespace {
 // The values are asked for from the last column to the first, as the query keeps each
 // fetched value of the current row.
 void AppendEinstellungRow(std::string& out, db::WQuery& query) {
-  const db::WDataValue wert = query.GetValue(2);
-  const db::WDataValue einstellung = query.GetValue(1);
+  const db::WDataValue& wert = query.GetValue(2);
+  const db::WDataValue& einstellung = query.GetValue(1);
   AppendEinstellungLine(out, einstellung, wert);
 }
 
 void AppendKonfigurationRow(std::string& out, db::WQuery& query) {
-  const db::WDataValue demo_anzahl = query.GetValue(4);
-  const db::WDataValue demo = query.GetValue(3);
-  const db::WDataValue installiert = query.GetValue(2);
-  const db::WDataValue bestell_nr = query.GetValue(1);
+  const db::WDataValue& demo_anzahl = query.GetValue(4);
+  const db::WDataValue& demo = query.GetValue(3);
+  const db::WDataValue& installiert = query.GetValue(2);
+  const db::WDataValue& bestell_nr = query.GetValue(1);
   AppendKonfigurationLine(out, bestell_nr, installiert, demo, demo_anzahl);
 }
 
