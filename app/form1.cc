@@ -68,7 +68,9 @@ bool Form1::Form1_Create() {
   query_einstellungen = std::make_unique<db::WQuery>();
   query_konfiguration = std::make_unique<db::WQuery>();
 
-  setWindowIcon(ProgramIcon());
+  // Decoding the icon takes longer than showing the form: it follows once the form is up.
+  QMetaObject::invokeMethod(
+      this, [this] { setWindowIcon(ProgramIcon()); }, Qt::QueuedConnection);
   setFont(DialogFont("MS Sans Serif", 8));
   setObjectName(QStringLiteral("Form1"));
 
