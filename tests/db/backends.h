@@ -4,6 +4,7 @@
 // SQLite3 ODBC driver and the throwaway PostgreSQL cluster through psqlODBC. Each Create() gives
 // a fresh, empty database with its own data source in the process's OdbcSandbox.
 
+#include "db/query.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
 
@@ -37,6 +38,10 @@ class Backend {
 
 std::unique_ptr<Backend> MakeSqliteBackend();
 std::unique_ptr<Backend> MakePostgresBackend();
+
+// Binds `query` with the static cursor and `sql` to the transaction, connects and opens it,
+// as the program does; false when a step fails.
+bool ConnectAndOpen(db::WODBCTransaction& transaction, db::WQuery& query, const std::string& sql);
 
 // A text of `length` characters without a short period, so that a piece lost, doubled or
 // shifted while reading it shows up.

@@ -191,11 +191,7 @@ TEST_F(PostgresTest, EachTypeLandsInItsRepresentation) {
       "  '1999-12-31 23:59:59.5', '\\x00ff4100', 'ab', 'vv', 'Text', 9007199254740993,"
       "  -1234.5, true);"));
   db::WQuery query;
-  query.SetCursorType(SQL_CURSOR_STATIC);
-  query.SetSQL("SELECT * FROM t");
-  query.Bind(transaction_);
-  ASSERT_TRUE(transaction_.Connect());
-  ASSERT_TRUE(query.Open());
+  ASSERT_TRUE(ConnectAndOpen(transaction_, query, "SELECT * FROM t"));
   ASSERT_TRUE(query.MoveFirst());
 
   EXPECT_EQ(std::get<db::WDVSLongRef>(query.GetValue(1)).value, -2147483647 - 1);
@@ -227,11 +223,7 @@ TEST_F(PostgresTest, LongBinaryArrivesWhole) {
       "INSERT INTO t SELECT string_agg(decode(lpad(to_hex(i % 256), 2, '0'), 'hex'), ''"
       "  ORDER BY i) FROM generate_series(0, 99999) AS i;"));
   db::WQuery query;
-  query.SetCursorType(SQL_CURSOR_STATIC);
-  query.SetSQL("SELECT b FROM t");
-  query.Bind(transaction_);
-  ASSERT_TRUE(transaction_.Connect());
-  ASSERT_TRUE(query.Open());
+  ASSERT_TRUE(ConnectAndOpen(transaction_, query, "SELECT b FROM t"));
   ASSERT_TRUE(query.MoveFirst());
   const std::string bytes = std::get<db::WDVBinaryRef>(query.GetValue(1)).bytes;
   ASSERT_EQ(bytes.size(), 100'000u);

@@ -39,11 +39,7 @@ TEST_F(SqliteTest, EachTypeLandsInItsRepresentation) {
       "INSERT INTO t VALUES (-7, 4000000000, -3, 65000, -2, 250, 1, 2.25, '2024-02-29',"
       "  '13:14:15', '2024-02-29 13:14:15', x'00ff10', 'ab', 9007199254740993, 'w')"));
   db::WQuery query;
-  query.SetCursorType(SQL_CURSOR_STATIC);
-  query.SetSQL("SELECT * FROM t");
-  query.Bind(transaction_);
-  ASSERT_TRUE(transaction_.Connect());
-  ASSERT_TRUE(query.Open());
+  ASSERT_TRUE(ConnectAndOpen(transaction_, query, "SELECT * FROM t"));
   ASSERT_TRUE(query.MoveFirst());
 
   // Read from the last column to the first, as the report does.
@@ -74,11 +70,7 @@ TEST_F(SqliteTest, TextKeepsItsBytesUpToTheFirstNul) {
       backend_->Exec("INSERT INTO t VALUES ('  Blanks  '), (''), ('vor' || char(0) || 'nach'),"
                      " ('Stra' || char(223) || 'e')"));
   db::WQuery query;
-  query.SetCursorType(SQL_CURSOR_STATIC);
-  query.SetSQL("SELECT v FROM t");
-  query.Bind(transaction_);
-  ASSERT_TRUE(transaction_.Connect());
-  ASSERT_TRUE(query.Open());
+  ASSERT_TRUE(ConnectAndOpen(transaction_, query, "SELECT v FROM t"));
   std::vector<db::WDataValue> values;
   for (bool row = query.MoveFirst(); row; row = query.MoveNext())
     values.push_back(query.GetValue(1));
