@@ -11,7 +11,7 @@ packages=(
   postgresql postgresql-client
   xvfb xauth xdotool imagemagick
   util-linux desktop-file-utils
-  lintian dpkg-dev
+  lintian dpkg-dev man-db
   clang libclang-rt-14-dev llvm
 )
 
