@@ -10,7 +10,7 @@ packages=(
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client
   xvfb xauth xdotool imagemagick
-  util-linux desktop-file-utils
+  util-linux desktop-file-utils locales
   lintian dpkg-dev man-db
   clang libclang-rt-14-dev llvm
 )
