@@ -145,6 +145,27 @@ TEST_P(QueryTest, LongTextArrivesWhole) {
   EXPECT_EQ(Text(query_.GetValue(1)), "kurz");
 }
 
+// Lengths around the edges of the pieces a value is read in: each must arrive whole, and a
+// short value after a long one must not keep the long one's tail.
+TEST_P(QueryTest, TextsAroundPieceBoundariesArriveWhole) {
+  const std::vector<std::size_t> lengths{0, 1, 254, 255, 256, 257, 510, 511, 512, 513, 1024, 3};
+  std::string sql = "CREATE TABLE memo (n integer, body text);";
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    sql += "INSERT INTO memo VALUES (" + std::to_string(i) + ", '" + LongText(lengths[i]) + "');";
+  }
+  ASSERT_TRUE(backend_->Exec(sql));
+  query_.SetSQL("SELECT body FROM memo ORDER BY n");
+  ASSERT_TRUE(query_.Open());
+  std::size_t row = 0;
+  for (bool more = query_.MoveFirst(); more; more = query_.MoveNext(), ++row) {
+    ASSERT_LT(row, lengths.size());
+    const std::string got = Text(query_.GetValue(1));
+    EXPECT_EQ(got.size(), lengths[row]) << "row " << row;
+    EXPECT_TRUE(got == LongText(lengths[row])) << "row " << row;
+  }
+  EXPECT_EQ(row, lengths.size());
+}
+
 TEST_P(QueryTest, CloseAndDisconnectWithNothingToEndMakeNoOdbcCall) {
   ASSERT_TRUE(query_.Open());
   ASSERT_TRUE(query_.Close());
