@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 
@@ -62,19 +64,56 @@ void LowerCaseInPlace(std::string& text) {
   }
 }
 
-std::string WideToLocale(std::wstring_view text) {
+namespace {
+
+// The C library's plain C locale knows only ASCII; a desktop under it (LANG unset, or naming a
+// locale that is not installed) still types and shows UTF-8.
+bool IsPlainCLocale() {
+  const char* name = std::setlocale(LC_CTYPE, nullptr);
+  return name != nullptr && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> WideToUtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const wchar_t wc : text) {
+    const auto c = static_cast<std::uint32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::optional<std::string> WideToLocale(std::wstring_view text) {
+  if (IsPlainCLocale()) return WideToUtf8(text);
   std::string out;
   out.reserve(text.size());
   std::mbstate_t state{};
   char buffer[MB_LEN_MAX];
-  for (wchar_t wc : text) {
+  for (const wchar_t wc : text) {
     const std::size_t n = std::wcrtomb(buffer, wc, &state);
-    if (n == static_cast<std::size_t>(-1)) {
-      out.push_back('?');
-      state = std::mbstate_t{};
-    } else {
-      out.append(buffer, n);
-    }
+    if (n == static_cast<std::size_t>(-1)) return std::nullopt;
+    out.append(buffer, n);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,13 @@ void DecideCodePage();
 // The decision; made on first use when DecideCodePage was not called.
 bool IsMultibyteCodePage();
 
-// Wide characters in the process locale's character set; a character the locale cannot
-// represent becomes '?'.
-std::string WideToLocale(std::wstring_view text);
+// Wide characters in the process locale's character set, as the driver is to get them; nullopt
+// when a character cannot be written there. Nothing is replaced: two different texts never
+// give the same bytes. The plain C/POSIX locale counts as UTF-8, as Qt and Python take it.
+std::optional<std::string> WideToLocale(std::wstring_view text);
+
+// Wide characters (Unicode code points) as UTF-8; nullopt for a value that is no code point
+// (a surrogate, or beyond U+10FFFF).
+std::optional<std::string> WideToUtf8(std::wstring_view text);
 
 }  // namespace quastor::db

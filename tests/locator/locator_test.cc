@@ -222,15 +222,38 @@ INSTANTIATE_TEST_SUITE_P(
         // Multibyte: each character by the C library; an invalid byte stays.
         LowerCaseCase{"C.UTF-8", "BRIMSEL \xC3\x84\xC3\x96 \xFF", "brimsel \xC3\xA4\xC3\xB6 \xFF"}));
 
-// What the user typed reaches the driver in the locale's character set.
-TEST(TypedText, ConvertedToTheLocalesCharacterSet) {
+// What the user typed reaches the driver in the locale's character set, never replaced. The C
+// library's plain C locale counts as UTF-8.
+struct TypedTextCase {
+  const char* locale;
+  std::wstring input;
+  std::optional<std::string> expected;
+};
+
+class TypedText : public ::testing::TestWithParam<TypedTextCase> {};
+
+TEST_P(TypedText, ConvertedToTheLocalesCharacterSet) {
+  const TypedTextCase& c = GetParam();
   const std::string old_locale = std::setlocale(LC_ALL, nullptr);
-  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  EXPECT_EQ(WideToLocale(L"Passw\u00F6rt;{x}"), "Passw\xC3\xB6rt;{x}");
-  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-  EXPECT_EQ(WideToLocale(L"Passw\u00F6rt"), "Passw?rt");  // not in the C locale's set
+  ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale;
+  const std::optional<std::string> converted = WideToLocale(c.input);
   std::setlocale(LC_ALL, old_locale.c_str());
+  EXPECT_EQ(converted, c.expected) << c.locale;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TypedText,
+    ::testing::Values(
+        TypedTextCase{"C.UTF-8", L"Passw\u00F6rt;{x}", "Passw\xC3\xB6rt;{x}"},
+        // "pässwort" and "p€sswort" were both "p?sswort" once.
+        TypedTextCase{"C", L"p\u00E4sswort", "p\xC3\xA4sswort"},
+        TypedTextCase{"C", L"p\u20ACsswort", "p\xE2\x82\xACsswort"},
+        TypedTextCase{"POSIX", L"m\u00FCller \U0001F600", "m\xC3\xBCller \xF0\x9F\x98\x80"},
+        TypedTextCase{"C", L"plain ASCII", "plain ASCII"},
+        // No code point: nothing to send.
+        TypedTextCase{"C", std::wstring(1, static_cast<wchar_t>(0xD800)), std::nullopt},
+        TypedTextCase{"C.UTF-8", std::wstring(1, static_cast<wchar_t>(0xDFFF)), std::nullopt},
+        TypedTextCase{"C", std::wstring(1, static_cast<wchar_t>(0x110000)), std::nullopt}));
 
 }  // namespace
 }  // namespace quastor::db
