@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 namespace quastor::app {
 namespace {
 
@@ -31,8 +33,14 @@ class PasswordStyle : public QProxyStyle {
 
 QString FromUtf8(const char* text) { return QString::fromUtf8(text); }
 
-// Texts typed into the form go to the driver in the locale's character set.
-std::string ToLocaleBytes(const QString& text) { return db::WideToLocale(text.toStdWString()); }
+// The text of a box as the driver gets it: up to its first NUL (a pasted NUL would cut the
+// connect string short), in the locale's character set; nullopt when the locale cannot write
+// it.
+std::optional<std::string> TextForDriver(const QLineEdit& box) {
+  const QString text = box.text();
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  return db::WideToLocale((nul < 0 ? text : text.left(nul)).toStdWString());
+}
 
 // Shows the busy cursor while the program cannot react.
 class BusyCursor {
@@ -246,11 +254,15 @@ bool Form1::cb_start_Click() {
   start_action_running_ = true;
   cb_start->setEnabled(false);
   transaction_1->SetDataSourceName(datasource_name);
-  transaction_1->SetUserID(ToLocaleBytes(textb_user->text()));
-  transaction_1->SetPassword(ToLocaleBytes(textb_passwort->text()));
+  const std::optional<std::string> user = TextForDriver(*textb_user);
+  const std::optional<std::string> password = TextForDriver(*textb_passwort);
 
   bool connected = false;
-  {
+  // A text that the locale cannot write is never sent in a changed form: it fails as a wrong
+  // password does, without asking the driver.
+  if (user && password) {
+    transaction_1->SetUserID(*user);
+    transaction_1->SetPassword(*password);
     BusyCursor busy;
     connected = transaction_1->Connect();
   }
@@ -272,6 +284,10 @@ bool Form1::cb_start_Click() {
     WMessageBox(this, kMbOk | kMbIconStop, FromUtf8(kErrorCaption),
                 FromUtf8(kConnectFailedMessage));
     textb_passwort->setText(QString());
+    // Disabling a pressed "Start" moved the focus on to the user name, all selected, and the
+    // message box gave it back there: the new password would replace the name, in clear.
+    textb_user->deselect();
+    textb_passwort->setFocus(Qt::OtherFocusReason);
   }
   start_action_running_ = false;
   return false;
