@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include "build_settings.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace quastor::app {
@@ -30,7 +34,31 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
   }
 }
 
+constexpr const char kUsage[] = "Aufruf: quastor [--help | --version]";
+
 }  // namespace
+
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view first = argv[1];
+  const bool answerable = first == "--help" || first == "--version";
+  if (!answerable || argc > 2) {
+    const char* unexpected = answerable ? argv[2] : argv[1];
+    std::fprintf(stderr, "quastor: unbekanntes Argument \"%s\" (%s)\n", unexpected, kUsage);
+    return 2;
+  }
+  if (first == "--version") {
+    std::printf("Quastor %s\n", build::kVersion);
+  } else {
+    // Plain ASCII, readable in every locale's terminal.
+    std::printf(
+        "%s\n"
+        "Schreibt den Konfigurationsbericht einer Brimsel-Datenbank (BRMSKonf.dat) auf\n"
+        "den Desktop; Benutzername und Passwort werden im Fenster abgefragt.\n",
+        kUsage);
+  }
+  return 0;
+}
 
 WApplication::WApplication() { current_application = this; }
 
@@ -51,9 +79,13 @@ void WApplication::Raise(ApplicationEvent event) {
   }
 }
 
-int WApplication::Run(int& argc, char** argv) {
+int WApplication::Run(const char* program_name) {
+  // Qt would take -style, -stylesheet, -platform, -reverse and more from the command line.
+  std::string name = program_name != nullptr ? program_name : "quastor";
+  char* qt_argv[] = {name.data(), nullptr};
+  int qt_argc = 1;
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
-  QApplication qt_application(argc, argv);
+  QApplication qt_application(qt_argc, qt_argv);
   qInstallMessageHandler(previous);
   return RunEvents();
 }

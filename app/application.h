@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QApplication;
@@ -36,7 +37,8 @@ class WApplication {
 
   // Creates the Qt application (one clear line on standard error and exit code -1 when no
   // display can be opened), raises start, run unless stopped, and end; returns the exit code.
-  int Run(int& argc, char** argv);
+  // Qt gets the program's name and no further argument, so none of its own options apply.
+  int Run(const char* program_name);
   // The three events on an existing Qt application object (what Run does after creating it).
   int RunEvents();
 
@@ -73,6 +75,12 @@ class ApplicationClass : public WApplication {
  private:
   const char* form_template_;
 };
+
+// The command line: the program takes no arguments, but answers --help and --version on
+// standard output (exit code 0) and refuses anything else with one line on standard error
+// (exit code 2), all without a display. Nullopt when there is nothing to answer and the program
+// is to run.
+std::optional<int> AnswerCommandLine(int argc, const char* const* argv);
 
 // The main form; null before start, after the end, and when the form cannot be created.
 extern Form1* main_form;

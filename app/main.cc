@@ -2,6 +2,7 @@
 #include "db/text.h"
 
 #include <clocale>
+#include <optional>
 
 namespace {
 // The one application object, constructed before main runs.
@@ -11,5 +12,8 @@ quastor::app::ApplicationClass application;
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   quastor::db::DecideCodePage();
-  return application.Run(argc, argv);
+  if (const std::optional<int> answered = quastor::app::AnswerCommandLine(argc, argv)) {
+    return *answered;
+  }
+  return application.Run(argc > 0 ? argv[0] : nullptr);
 }
