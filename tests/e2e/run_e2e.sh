@@ -5,10 +5,15 @@
 # Scenarios:
 #   report         user name, Tab, password, Return; the success box dismissed with Return;
 #                  exit 0 and BRMSKonf.dat byte for byte as expected
-#   retry          a wrong password first: the error box, the password box emptied, Start
-#                  disabled; then the right password and the report
+#   retry          a wrong password first, Start pressed with Return in the password box: the
+#                  error box, then the right password typed straight away and Return give the
+#                  report (the focus is back in the emptied password box, the user name kept)
+#   retry-click    the same with Start clicked with the mouse
+#   retry-space    the same with Tab to Start and Space
 #   no-datasource  no Brimsel data source: the error box before the form, exit 0, no file
 #   no-display     no X server reachable: exit 255 and one line on standard error
+#   command-line   --version and --help answer without a display, exit 0; any other argument
+#                  (a toolkit option such as -stylesheet) is refused with exit 2, no window
 # The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
 # script starts its own. Everything it starts is stopped on the way out.
 set -euo pipefail
@@ -61,6 +66,46 @@ if [ "$scenario" = no-display ]; then
   grep -q "Display" "$work/err" || fail "the line does not say what is missing: $(cat "$work/err")"
   [ ! -s "$work/out" ] || fail "standard output is not empty"
   ! ls core* >/dev/null 2>&1 || fail "core dump"
+  echo "PASS ($scenario)"
+  exit 0
+fi
+
+if [ "$scenario" = command-line ]; then
+  # No display at all: the answers must not need one.
+  run_without_display() {
+    set +e
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 60 "$quastor" "$@" \
+      >"$work/out" 2>"$work/err"
+    code=$?
+    set -e
+  }
+  run_without_display --version
+  [ "$code" -eq 0 ] || fail "--version: exit code $code, expected 0: $(cat "$work/err")"
+  # One line: the program's name and the project's version (exactly it when CMake names it).
+  expected_version=${QUASTOR_VERSION:-}
+  [ "$(wc -l <"$work/out")" -eq 1 ] || fail "--version printed more than one line: $(cat "$work/out")"
+  if [ -n "$expected_version" ]; then
+    [ "$(cat "$work/out")" = "Quastor $expected_version" ] || fail "--version printed: $(cat "$work/out")"
+  else
+    grep -Eq '^Quastor [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "--version printed: $(cat "$work/out")"
+  fi
+  [ ! -s "$work/err" ] || fail "--version wrote to standard error: $(cat "$work/err")"
+
+  run_without_display --help
+  [ "$code" -eq 0 ] || fail "--help: exit code $code, expected 0: $(cat "$work/err")"
+  grep -q '^Aufruf: quastor \[--help | --version\]$' "$work/out" || fail "--help printed: $(cat "$work/out")"
+  [ ! -s "$work/err" ] || fail "--help wrote to standard error: $(cat "$work/err")"
+
+  # Options the toolkit would honour: refused before any window, so nothing restyles the form.
+  printf 'QDialog { background: red; }\n' >"$work/red.qss"
+  for arguments in "-stylesheet $work/red.qss" "-reverse" "--version --help" "extra"; do
+    # shellcheck disable=SC2086
+    run_without_display $arguments
+    [ "$code" -eq 2 ] || fail "'$arguments': exit code $code, expected 2"
+    [ ! -s "$work/out" ] || fail "'$arguments' wrote to standard output"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$arguments': standard error is not one line: $(cat "$work/err")"
+    grep -q -- "--help" "$work/err" || fail "'$arguments': the line does not show the usage: $(cat "$work/err")"
+  done
   echo "PASS ($scenario)"
   exit 0
 fi
@@ -174,26 +219,52 @@ form=$(visible_windows '^Quastor$' | head -1)
 sleep 0.3
 focus "$form"
 
-if [ "$scenario" = retry ]; then
-  xdotool type --delay 20 "$user"
-  xdotool key Tab
-  xdotool type --delay 20 "falsch"
-  xdotool key Return
-  dismiss_box '^Quastor - Fehler$' 1
-  wait_until 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quastor - Fehler$')\" ]" ||
-    fail "the error box stayed"
-  [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
-  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
-  # The password box is empty and has the focus back: the right password and Return run it.
-  focus "$form"
-  xdotool type --delay 20 "$password"
-  xdotool key Return
-else
-  xdotool type --delay 20 "$user"
-  xdotool key Tab
-  xdotool type --delay 20 "$password"
-  xdotool key Return
-fi
+# Presses "Start" the way the scenario names: Return in the password box, a mouse click on the
+# button, or Tab to the button and Space.
+press_start() {
+  case "$scenario" in
+    retry-click)
+      # The button's centre from its dialog-unit rectangle (80, 105, 40, 14) in the form's
+      # 198 x 125; without a window manager the window is exactly the form's client area.
+      local width height
+      eval "$(xdotool getwindowgeometry --shell "$form")"
+      width=$WIDTH
+      height=$HEIGHT
+      xdotool mousemove --window "$form" $((width * 100 / 198)) $((height * 112 / 125)) click 1
+      ;;
+    retry-space)
+      xdotool key Tab
+      xdotool key space
+      ;;
+    *) xdotool key Return ;;
+  esac
+}
+
+case "$scenario" in
+  retry | retry-click | retry-space)
+    xdotool type --delay 20 "$user"
+    xdotool key Tab
+    xdotool type --delay 20 "falsch"
+    press_start
+    dismiss_box '^Quastor - Fehler$' 1
+    wait_until 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quastor - Fehler$')\" ]" ||
+      fail "the error box stayed"
+    [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
+    kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
+    # The focus is back in the emptied password box and the user name is kept: the right
+    # password typed at once, and Return, give the report (typed into the user box it would
+    # replace the name and leave "Start" disabled).
+    focus "$form"
+    xdotool type --delay 20 "$password"
+    xdotool key Return
+    ;;
+  *)
+    xdotool type --delay 20 "$user"
+    xdotool key Tab
+    xdotool type --delay 20 "$password"
+    xdotool key Return
+    ;;
+esac
 
 wait_until 30 test -e "$report_file" || fail "no report file"
 dismiss_box '^Quastor$' 2
