@@ -1,11 +1,7 @@
 #include "report/report_file.h"
 
 #include "report/digest.h"
-
-#include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
+#include "report/file_replace.h"
 
 #include <algorithm>
 #include <optional>
@@ -79,21 +75,9 @@ bool WriteReportFileContent(const std::string& desktop_path, const std::string& 
   // Digested before the folder is touched: without a digest there is no report to write.
   const std::optional<std::string> digest_line = DigestLine(report_text);
   if (!digest_line) return false;
-  const QString path = QFile::decodeName(QByteArray::fromStdString(desktop_path)) +
-                       QLatin1Char('/') + QLatin1String(kReportFileName);
-  QSaveFile file(path);
-  // Never fall back to writing the old file in place: a failure must leave it as it was.
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const bool written = ForEachFileChunk(*digest_line, report_text, [&file](std::string_view chunk) {
-    return file.write(chunk.data(), static_cast<qint64>(chunk.size())) ==
-           static_cast<qint64>(chunk.size());
+  return ReplaceFile(desktop_path, kReportFileName, [&](const ByteSink& sink) {
+    return ForEachFileChunk(*digest_line, report_text, sink);
   });
-  if (!written) {
-    file.cancelWriting();  // the destructor then removes the temporary file
-    return false;
-  }
-  return file.commit();  // flushes, syncs and renames; removes the temporary file on failure
 }
 
 }  // namespace quastor::report
