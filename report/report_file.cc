@@ -1,13 +1,10 @@
 #include "report/report_file.h"
 
 #include "report/digest.h"
-
-#include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
+#include "report/file_replace.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace quastor::report {
@@ -17,11 +14,13 @@ namespace {
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kDigestedFrom = 3;  // the first three characters of the data source name
 
-std::string DigestLine(const std::string& report_text) {
+std::optional<std::string> DigestLine(const std::string& report_text) {
   const std::size_t skipped = std::min(kDigestedFrom, report_text.size());
   char digest[33];
-  DigestToHex(reinterpret_cast<const unsigned char*>(report_text.data()) + skipped,
-              report_text.size() - skipped, digest);
+  if (!DigestToHex(reinterpret_cast<const unsigned char*>(report_text.data()) + skipped,
+                   report_text.size() - skipped, digest)) {
+    return std::nullopt;
+  }
   std::string line(digest);
   line.append("\r\n");
   return line;
@@ -31,8 +30,8 @@ std::string DigestLine(const std::string& report_text) {
 // carriage return and line feed, so that the file never needs a second copy of the text.
 // Stops and returns false as soon as the sink does.
 template <typename Sink>
-bool ForEachFileChunk(const std::string& report_text, Sink&& sink) {
-  std::string chunk = DigestLine(report_text);
+bool ForEachFileChunk(const std::string& digest_line, const std::string& report_text, Sink&& sink) {
+  std::string chunk = digest_line;
   chunk.reserve(kChunkSize + 2);
   const std::string_view text(report_text);
   std::size_t position = 0;
@@ -59,10 +58,12 @@ bool ForEachFileChunk(const std::string& report_text, Sink&& sink) {
 }  // namespace
 
 std::string ReportFileBytes(const std::string& report_text) {
+  const std::optional<std::string> digest_line = DigestLine(report_text);
+  if (!digest_line) return std::string();
   std::string bytes;
   bytes.reserve(34 + report_text.size() +
                 static_cast<std::size_t>(std::count(report_text.begin(), report_text.end(), '\n')));
-  ForEachFileChunk(report_text, [&bytes](std::string_view chunk) {
+  ForEachFileChunk(*digest_line, report_text, [&bytes](std::string_view chunk) {
     bytes.append(chunk);
     return true;
   });
@@ -71,21 +72,12 @@ std::string ReportFileBytes(const std::string& report_text) {
 
 bool WriteReportFileContent(const std::string& desktop_path, const std::string& report_text) {
   if (desktop_path.empty()) return false;  // "/BRMSKonf.dat" is no desktop
-  const QString path = QFile::decodeName(QByteArray::fromStdString(desktop_path)) +
-                       QLatin1Char('/') + QLatin1String(kReportFileName);
-  QSaveFile file(path);
-  // Never fall back to writing the old file in place: a failure must leave it as it was.
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const bool written = ForEachFileChunk(report_text, [&file](std::string_view chunk) {
-    return file.write(chunk.data(), static_cast<qint64>(chunk.size())) ==
-           static_cast<qint64>(chunk.size());
+  // Digested before the folder is touched: without a digest there is no report to write.
+  const std::optional<std::string> digest_line = DigestLine(report_text);
+  if (!digest_line) return false;
+  return ReplaceFile(desktop_path, kReportFileName, [&](const ByteSink& sink) {
+    return ForEachFileChunk(*digest_line, report_text, sink);
   });
-  if (!written) {
-    file.cancelWriting();  // the destructor then removes the temporary file
-    return false;
-  }
-  return file.commit();  // flushes, syncs and renames; removes the temporary file on failure
 }
 
 }  // namespace quastor::report

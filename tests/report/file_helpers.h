@@ -6,8 +6,14 @@
 #include <QFile>
 #include <QStringList>
 
+#include <ostream>
 #include <string>
 #include <string_view>
+
+// Folder listings in failure messages as names, not as arrays of UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace quastor::report::test_files {
 

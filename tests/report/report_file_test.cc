@@ -1,5 +1,6 @@
 #include "report/report_file.h"
 #include "report/digest.h"
+#include "report/file_replace.h"
 #include "tests/report/file_helpers.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -19,7 +26,8 @@ namespace {
 std::string Digest(std::string_view bytes) {
   char buffer[33];
   std::fill(std::begin(buffer), std::end(buffer), 'X');
-  DigestToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), buffer);
+  EXPECT_TRUE(
+      DigestToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), buffer));
   return std::string(buffer, sizeof buffer);  // includes the terminator
 }
 
@@ -31,8 +39,14 @@ TEST(DigestToHex, Rfc1321TestSuite) {
   };
   const Row rows[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Digest(row.input), std::string(row.digest) + '\0') << "input: " << row.input;
@@ -135,6 +149,125 @@ TEST_F(WriteReportFileContentTest, AFolderInPlaceOfTheFileFailsAndStays) {
   ASSERT_TRUE(QDir(folder_.path()).mkdir(kReportFileName));
   EXPECT_FALSE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
   EXPECT_TRUE(QFileInfo(ReportPath()).isDir());
+  EXPECT_EQ(Entries(), QStringList{kReportFileName});
+}
+
+QStringList Sorted(QStringList names) {
+  names.sort();
+  return names;
+}
+
+mode_t Permissions(const QString& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+  return status.st_mode & 07777;
+}
+
+TEST_F(WriteReportFileContentTest, RemovesLeftoversOfKilledWritesAndNothingElse) {
+  // What a killed run leaves: removed by the next write.
+  for (const char* leftover : {".BRMSKonf.dat.part-abc123", ".BRMSKonf.dat.part-Z9y8X7"}) {
+    test_files::WriteAll(folder_.filePath(leftover), "6f1e...\r\nbrimseln\r\nFirma;");
+  }
+  // Names that only look alike, a folder and a symbolic link of the leftovers' pattern: kept,
+  // and the link's target with them.
+  QStringList kept = {".BRMSKonf.dat.partial",     "BRMSKonf.dat.ABC123",
+                      ".BRMSKonf.dat.part-abc12",  ".BRMSKonf.dat.part-abc1234",
+                      ".BRMSKonf.dat.part-abc_12", ".brmskonf.dat.part-abc123",
+                      "BRMSKonf.dat.part-abc123"};
+  for (const QString& name : kept) test_files::WriteAll(folder_.filePath(name), "not ours");
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(".BRMSKonf.dat.part-dir001"));
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString link_target = elsewhere.filePath("target");
+  test_files::WriteAll(link_target, "not ours");
+  ASSERT_TRUE(QFile::link(link_target, folder_.filePath(".BRMSKonf.dat.part-link01")));
+  kept << ".BRMSKonf.dat.part-dir001"
+       << ".BRMSKonf.dat.part-link01" << kReportFileName;
+
+  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_EQ(Sorted(Entries()), Sorted(kept));
+  EXPECT_EQ(test_files::ReadAll(link_target), "not ours");
+}
+
+TEST_F(WriteReportFileContentTest, AnotherUsersLeftoverStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another user";
+  const QString leftover = folder_.filePath(".BRMSKonf.dat.part-abc123");
+  test_files::WriteAll(leftover, "partial");
+  ASSERT_EQ(::chown(QFile::encodeName(leftover).constData(), 65534, 65534), 0);
+  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_EQ(Sorted(Entries()), Sorted({".BRMSKonf.dat.part-abc123", kReportFileName}));
+}
+
+TEST_F(WriteReportFileContentTest, ATemporaryFileStillBeingWrittenStays) {
+  // Another Quastor writing right now holds a lock on its temporary file.
+  const QString in_progress = folder_.filePath(".BRMSKonf.dat.part-run001");
+  test_files::WriteAll(in_progress, "partial");
+  const int fd = ::open(QFile::encodeName(in_progress).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_EQ(Sorted(Entries()), Sorted({".BRMSKonf.dat.part-run001", kReportFileName}));
+
+  ::close(fd);  // that run has ended without renaming: now it is a leftover
+  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_EQ(Entries(), QStringList{kReportFileName});
+}
+
+TEST_F(WriteReportFileContentTest, AKilledWriteLeavesOnlyAHiddenLeftoverAndTheOldReport) {
+  test_files::WriteAll(ReportPath(), "old report\r\n");
+  const std::string desktop = Desktop();
+  const std::string new_bytes = ReportFileBytes(LargeReportText());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed halfway through the file, digest line and all already written.
+    ReplaceFile(desktop, kReportFileName, [&new_bytes](const ByteSink& sink) {
+      sink(std::string_view(new_bytes).substr(0, new_bytes.size() / 2));
+      std::raise(SIGKILL);
+      return true;
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+  QStringList visible;
+  QStringList hidden;
+  for (const QString& entry : Entries()) (entry.startsWith('.') ? hidden : visible) << entry;
+  EXPECT_EQ(visible, QStringList{kReportFileName}) << "nothing that looks like a report";
+  EXPECT_EQ(test_files::ReadAll(ReportPath()), "old report\r\n");
+  ASSERT_EQ(hidden.size(), 1) << hidden.join(' ').toStdString();
+  EXPECT_TRUE(IsLeftoverName(hidden.front().toStdString(), kReportFileName))
+      << hidden.front().toStdString();
+
+  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_EQ(Entries(), QStringList{kReportFileName});
+}
+
+TEST_F(WriteReportFileContentTest, PermissionsOfANewAndOfAReplacedReport) {
+  const mode_t old_umask = ::umask(027);
+  const bool written = WriteReportFileContent(Desktop(), "brimseln\n\n");
+  ::umask(old_umask);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(Permissions(ReportPath()), 0640u) << "a new file: 0666 less the umask";
+
+  // As when a file is overwritten, a replaced report keeps the permissions its owner gave it.
+  ASSERT_EQ(::chmod(QFile::encodeName(ReportPath()).constData(), 0604), 0);
+  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_EQ(Permissions(ReportPath()), 0604u);
+}
+
+TEST_F(WriteReportFileContentTest, AReportThatIsALinkIsWrittenWhereItLeads) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString target = elsewhere.filePath("report.dat");
+  test_files::WriteAll(target, "old report\r\n");
+  ASSERT_TRUE(QFile::link(target, ReportPath()));
+  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_TRUE(QFileInfo(ReportPath()).isSymLink());
+  EXPECT_EQ(test_files::ReadAll(target), ReportFileBytes("brimseln\n\n"));
+  EXPECT_EQ(test_files::Entries(elsewhere.path()), QStringList{"report.dat"});
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
 

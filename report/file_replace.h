@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quastor::report {
+
+// Takes the next piece of a file's bytes; false when it could not be written.
+using ByteSink = std::function<bool(std::string_view)>;
+// Hands every byte of the new file to the sink, in order; false to give up.
+using ContentProducer = std::function<bool(const ByteSink&)>;
+
+// Replaces <folder>/<file_name> so that it is either the old file or the complete new one.
+// The bytes go into a hidden temporary file in the same folder (TemporaryFileName), which is
+// flushed to disk and renamed over the file. The new file gets the old one's permissions, or
+// those of a newly created file when there is none. Fails, removes the temporary file and
+// leaves an existing file exactly as it was when the folder or the file is not writable, when
+// `file_name` names something other than a file, a write or the flush fails (a full disk) or
+// `produce` gives up. First removes what runs killed while writing have left (IsLeftoverName):
+// only the writing user's own regular files, never a symbolic link or its target.
+bool ReplaceFile(const std::string& folder, std::string_view file_name,
+                 const ContentProducer& produce);
+
+// ".<file_name>.part-" and this many letters or digits: hidden, so that nobody mistakes a
+// temporary file for the file itself.
+inline constexpr std::size_t kTemporarySuffixLength = 6;
+std::string TemporaryFileName(std::string_view file_name, std::string_view suffix);
+bool IsLeftoverName(std::string_view entry, std::string_view file_name);
+
+}  // namespace quastor::report
