@@ -43,7 +43,7 @@ function(quastor_debian_package_of file fallback out_var)
   set(${out_var} ${package} PARENT_SCOPE)
 endfunction()
 
-# dpkg-shlibdeps finds the libraries the binary links against (Qt, libcrypto, libstdc++,
+# dpkg-shlibdeps finds the libraries the binary links against (Qt, libstdc++,
 # libc). Two run-time needs are invisible to it: the ODBC driver manager, which Quastor opens
 # with dlopen, and Qt's X11 platform plugin, which Qt itself loads.
 find_library(QUASTOR_LIBODBC NAMES libodbc.so.2)
