@@ -1,8 +1,8 @@
 // Finding the data source through the driver manager and the odbc.ini files, the desktop
 // folder, and the code-page rule of lower-casing. Runs against unixODBC with a private
 // configuration; no driver is needed, because nothing here connects.
-#include "db/desktop_folder.h"
 #include "db/locator.h"
+#include "db/desktop_folder.h"
 #include "db/registry_key.h"
 #include "db/text.h"
 #include "db/transaction.h"
@@ -13,6 +13,7 @@
 #include <clocale>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 
 namespace quastor::db {
 namespace {
@@ -194,23 +195,45 @@ TEST_F(DesktopFolder, PathMustFitTheBufferWithItsNul) {
   }
 }
 
+// Switches the process locale (and the code-page decision) for one test and restores both.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* locale) : old_(std::setlocale(LC_ALL, nullptr)) {
+    ok_ = std::setlocale(LC_ALL, locale) != nullptr;
+    DecideCodePage();
+  }
+  ~ScopedLocale() {
+    std::setlocale(LC_ALL, old_.c_str());
+    DecideCodePage();
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string old_;
+  bool ok_ = false;
+};
+
 struct LowerCaseCase {
   const char* locale;
   std::string input;
   std::string expected;
+  friend std::ostream& operator<<(std::ostream& out, const LowerCaseCase& c) {
+    return out << c.locale << " \"" << c.input << "\"";
+  }
 };
 
 class LowerCasing : public ::testing::TestWithParam<LowerCaseCase> {};
 
 TEST_P(LowerCasing, FollowsTheCodePage) {
   const LowerCaseCase& c = GetParam();
-  const std::string old_locale = std::setlocale(LC_ALL, nullptr);
-  ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale;
-  DecideCodePage();
   std::string text = c.input;
-  LowerCaseInPlace(text);
-  std::setlocale(LC_ALL, old_locale.c_str());
-  DecideCodePage();
+  {
+    ScopedLocale locale(c.locale);
+    ASSERT_TRUE(locale.ok()) << c.locale;
+    LowerCaseInPlace(text);
+  }
   EXPECT_EQ(text, c.expected) << c.locale << " " << c.input;
 }
 
@@ -220,7 +243,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Single-byte: only A-Z change; the Latin-1 byte of Ä stays.
         LowerCaseCase{"C", "BrimselN.DB \xC4Z", "brimseln.db \xC4z"},
         // Multibyte: each character by the C library; an invalid byte stays.
-        LowerCaseCase{"C.UTF-8", "BRIMSEL \xC3\x84\xC3\x96 \xFF", "brimsel \xC3\xA4\xC3\xB6 \xFF"}));
+        LowerCaseCase{"C.UTF-8", "BRIMSEL \xC3\x84\xC3\x96 \xFF", "brimsel \xC3\xA4\xC3\xB6 \xFF"},
+        // A Turkish locale lowers "I" to a dotless i; A-Z follow the ASCII rule all the same,
+        // and the other letters still the locale's.
+        LowerCaseCase{"tr_TR.UTF-8", "BRIMSELN BRIMSEL.DB \xC3\x84",
+                      "brimseln brimsel.db \xC3\xA4"},
+        // Characters that the C library would lower into ASCII (capital I with a dot, Kelvin
+        // sign) stay as they are: "BRİMSELN" must not pass for "brimseln".
+        LowerCaseCase{"tr_TR.UTF-8", "BR\xC4\xB0MSELN \xE2\x84\xAA",
+                      "br\xC4\xB0mseln \xE2\x84\xAA"},
+        LowerCaseCase{"C.UTF-8", "BR\xC4\xB0MSELN \xE2\x84\xAA", "br\xC4\xB0mseln \xE2\x84\xAA"}));
+
+// The whole search in the locales where lowering used to go wrong: "BRİMSELN" (capital I with
+// a dot) is no candidate, "BRIMSEL.DB" is one, and both ways of searching agree.
+class LocatorInLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LocatorInLocale, CapitalIMatchesAndDottedCapitalIDoesNot) {
+  ScopedLocale locale(GetParam());
+  ASSERT_TRUE(locale.ok()) << GetParam();
+  OdbcSandbox& sandbox = OdbcSandbox::Instance();
+  ASSERT_TRUE(sandbox.WriteSystemIni({}));
+  ASSERT_TRUE(sandbox.WriteUserIni(Sections({"BR\xC4\xB0MSELN", "BRIMSEL.DB"})));
+  WODBCTransaction transaction;
+  ASSERT_TRUE(transaction.SetUpODBC());
+  EXPECT_EQ(FindDataSourceInDriverManager(transaction), "brimsel.db");
+  EXPECT_EQ(FindDataSourceInRegistry(), "brimsel.db");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocatorInLocale, ::testing::Values("tr_TR.UTF-8", "C.UTF-8"));
 
 // What the user typed reaches the driver in the locale's character set.
 TEST(TypedText, ConvertedToTheLocalesCharacterSet) {
