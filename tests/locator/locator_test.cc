@@ -111,13 +111,85 @@ INSTANTIATE_TEST_SUITE_P(
                      Names{"ODBC Data Sources", "ODBC"}, Names{"Default"}, "nixofund"},
         RegistryCase{"no files at all", std::nullopt, std::nullopt, "nixofund"}));
 
-TEST(OdbcIniSections, NamesInFileOrder) {
-  const std::string text =
-      "; comment [NotASection]\n[First]\nDriver=x\n  [Second Name]  \n[Unclosed\n"
-      "key=[value]\n[]\n[ Third\t]\r\n";
-  EXPECT_EQ(OdbcIniSectionNames(text),
-            (std::vector<std::string>{"First", "Second Name", "", "Third"}));
+// What unixODBC itself lists from `text` as the user's odbc.ini (no system data sources), read
+// by list_data_sources in a process of its own; nullopt when that process failed.
+std::optional<std::vector<std::string>> DriverManagerListOf(const std::string& text) {
+  test::TempDir dir;
+  const std::string ini = dir.File("odbc.ini");
+  const std::string system_dir = dir.path() + "/system";
+  std::filesystem::create_directories(system_dir);
+  if (!test::WriteFile(ini, text) || !test::WriteFile(system_dir + "/odbc.ini", "") ||
+      !test::WriteFile(system_dir + "/odbcinst.ini", "")) {
+    return std::nullopt;
+  }
+  test::ScopedEnv user_env("ODBCINI", ini);
+  test::ScopedEnv system_env("ODBCSYSINI", system_dir);
+  FILE* pipe = popen(QUASTOR_LIST_DATA_SOURCES, "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  std::vector<std::string> names;
+  for (std::size_t start = 0, end; (end = output.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    names.push_back(output.substr(start, end - start));
+  }
+  return names;
 }
+
+struct OddFile {
+  const char* description;
+  std::string text;
+  friend std::ostream& operator<<(std::ostream& out, const OddFile& c) {
+    return out << c.description;
+  }
+};
+
+// The odbc.ini reader stands in for the driver manager's list: for every file, odd ones
+// above all, it must list exactly the names that unixODBC lists from it.
+class OdbcIniAsTheDriverManagerReadsIt : public ::testing::TestWithParam<OddFile> {};
+
+TEST_P(OdbcIniAsTheDriverManagerReadsIt, SameNamesInTheSameOrder) {
+  const OddFile& c = GetParam();
+  const auto listed = DriverManagerListOf(c.text);
+  ASSERT_TRUE(listed.has_value()) << "list_data_sources failed";
+  EXPECT_EQ(OdbcIniSectionNames(c.text), *listed) << c.description;
+}
+
+const std::string kLongLine(997, 'v');  // with "k=": 999 bytes, one whole piece of the reader
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OdbcIniAsTheDriverManagerReadsIt,
+    ::testing::Values(
+        OddFile{"plain", "[A]\nDriver=x\n[B]\n"},
+        OddFile{"blanks around names", "[ A\t]\n  [\tB ]  \n[C\r]\r\n"},
+        OddFile{"blank and comment lines before the first section",
+                "\n  \n\t\n; c [X]\n  # c\n[A]\n;[Y]\n  #[Z]\n[B]\n"},
+        OddFile{"first section indented: nothing at all", "  [A]\n[B]\n"},
+        OddFile{"first section after a tab: nothing at all", "\t[A]\n"},
+        OddFile{"key=value before the first section: nothing at all", "k=v\n[A]\n[B]\n"},
+        OddFile{"any other line before the first section: nothing at all", "x\n[A]\n"},
+        OddFile{"byte order mark: nothing at all", "\xEF\xBB\xBF[A]\n"},
+        OddFile{"later sections may be indented", "[A]\n  [B]\n\t[C]\n\v[D]\n"},
+        OddFile{"lines after the first section that open no section", "[A]\nx [B]\n]\nk=[C]\n"},
+        OddFile{"unclosed brackets name a section", "[A\n  [ B\n[C"},
+        OddFile{"the first ']' closes the name", "[A]x]\n[ [B] ]\n[[C]]\n"},
+        OddFile{"an empty name ends the list", "[A]\n[B]\n[]\n[C]\n"},
+        OddFile{"a blank name ends the list", "[A]\n[ \t]\n[B]\n"},
+        OddFile{"an empty first name: nothing at all", "[\n[B]\n"},
+        OddFile{"the driver manager's own list section is skipped",
+                "[ODBC Data Sources]\n[A]\n[odbc data sources]\n[ODBC]\n[Default]\n"},
+        OddFile{"duplicates are listed twice", "[A]\n[a]\n[A]\n"},
+        OddFile{"no line feed at the end", "[A]\n[B]"},
+        OddFile{"a NUL ends the line", std::string("[A]\n[B\0C]\n[D]\x00x\n[E]\n", 21)},
+        OddFile{"a NUL opening the name ends the list", std::string("[A]\n[\0B]\n[C]\n", 13)},
+        OddFile{"a long name is cut", "[" + std::string(1200, 'n') + "]\n[B]\n"},
+        OddFile{"a long line goes on as a line of its own",
+                "[A]\nk=" + kLongLine + "[B]\nk=" + kLongLine + "v[C]\n"},
+        OddFile{"a long comment before the first section", ";" + kLongLine + "vv\n[A]\n"},
+        OddFile{"empty file", ""}));
 
 TEST(OdbcIniSections, NameLongerThanTheSubkeyBufferEndsTheEnumeration) {
   OdbcSandbox& sandbox = OdbcSandbox::Instance();
