@@ -267,6 +267,55 @@ TEST_F(DesktopFolder, PathMustFitTheBufferWithItsNul) {
   }
 }
 
+// user-dirs.dirs holds lines of two forms only, "$HOME/..." and "/...". Anything else is no
+// entry: the default $HOME/Desktop counts, and never a path relative to the working folder
+// (which here holds a folder "Desk" that a relative entry would find).
+struct UserDirsCase {
+  const char* description;
+  std::string user_dirs;  // "@HOME@" stands for the home folder
+  std::string expected;   // relative to the home folder
+  friend std::ostream& operator<<(std::ostream& out, const UserDirsCase& c) {
+    return out << c.description;
+  }
+};
+
+class DesktopFromUserDirs : public DesktopFolder,
+                            public ::testing::WithParamInterface<UserDirsCase> {};
+
+TEST_P(DesktopFromUserDirs, OnlyAbsoluteEntriesCount) {
+  const UserDirsCase& c = GetParam();
+  for (const char* folder : {"Desktop", "Schreibtisch", "Mein \"Desk\""}) {
+    std::filesystem::create_directories(home_.path() + "/" + folder);
+  }
+  test::TempDir working_folder;
+  std::filesystem::create_directories(working_folder.path() + "/Desk");
+  const std::filesystem::path old_working_folder = std::filesystem::current_path();
+  std::filesystem::current_path(working_folder.path());
+  std::string user_dirs = c.user_dirs;
+  for (std::size_t at; (at = user_dirs.find("@HOME@")) != std::string::npos;) {
+    user_dirs.replace(at, 6, home_.path());
+  }
+  WriteUserDirs(user_dirs);
+  const std::optional<std::string> found = Lookup();
+  std::filesystem::current_path(old_working_folder);
+  EXPECT_EQ(found, home_.path() + "/" + c.expected) << c.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DesktopFromUserDirs,
+    ::testing::Values(
+        UserDirsCase{"relative", "XDG_DESKTOP_DIR=\"Desk\"", "Desktop"},
+        UserDirsCase{"empty", "XDG_DESKTOP_DIR=\"\"", "Desktop"},
+        UserDirsCase{"without quotes", "XDG_DESKTOP_DIR=Desk", "Desktop"},
+        UserDirsCase{"another variable", "XDG_DESKTOP_DIR=\"$HOMEDIR/Desk\"", "Desktop"},
+        UserDirsCase{"below $HOME", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", "Schreibtisch"},
+        UserDirsCase{"absolute", "XDG_DESKTOP_DIR=\"@HOME@/Schreibtisch/\"", "Schreibtisch"},
+        UserDirsCase{"escaped quotes", "XDG_DESKTOP_DIR=\"$HOME/Mein \\\"Desk\\\"\"",
+                     "Mein \"Desk\""},
+        UserDirsCase{"a later relative entry does not undo an absolute one",
+                     "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DESKTOP_DIR=\"Desk\"",
+                     "Schreibtisch"}));
+
 // Switches the process locale (and the code-page decision) for one test and restores both.
 class ScopedLocale {
  public:
