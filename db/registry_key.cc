@@ -3,9 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace quastor::db {
 namespace {
@@ -28,12 +30,36 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
 
 constexpr std::size_t kSubKeyBufferSize = 261;
 
-// The driver manager trims blanks around a section name: "[ brimseln ]" is "brimseln".
-std::string TrimBlanks(const std::string& name) {
-  const std::size_t first = name.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  const std::size_t last = name.find_last_not_of(" \t");
-  return name.substr(first, last - first + 1);
+// The driver manager reads its ini files in pieces of at most 999 bytes (the line feed counts):
+// the rest of a longer line is read as a line of its own. A piece ends at its first NUL.
+constexpr std::size_t kIniPieceSize = 999;
+constexpr std::string_view kIniBlanks = " \t\n\v\f\r";
+// A section of this name (in any case) is the driver manager's own list, not a data source.
+constexpr std::string_view kDataSourceListSection = "odbc data sources";
+
+std::string_view NextIniPiece(std::string_view text, std::size_t& start) {
+  const std::size_t newline = text.find('\n', start);
+  const std::size_t line_end = newline == std::string_view::npos ? text.size() : newline + 1;
+  const std::size_t end = std::min(line_end, start + kIniPieceSize);
+  std::string_view piece = text.substr(start, end - start);
+  start = end;
+  return piece.substr(0, piece.find('\0'));
+}
+
+std::string_view TrimIniBlanks(std::string_view name) {
+  const std::size_t first = name.find_first_not_of(kIniBlanks);
+  if (first == std::string_view::npos) return {};
+  return name.substr(first, name.find_last_not_of(kIniBlanks) - first + 1);
+}
+
+bool IsDataSourceListSection(std::string_view name) {
+  if (name.size() != kDataSourceListSection.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c =
+        name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+    if (c != kDataSourceListSection[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -50,16 +76,25 @@ std::string OdbcIniPath(RegistryRoot root) {
 
 std::vector<std::string> OdbcIniSectionNames(const std::string& text) {
   std::vector<std::string> names;
-  std::size_t line_start = 0;
-  while (line_start < text.size()) {
-    std::size_t line_end = text.find('\n', line_start);
-    if (line_end == std::string::npos) line_end = text.size();
-    const std::size_t first = text.find_first_not_of(" \t", line_start);
-    if (first < line_end && text[first] == '[') {
-      const std::size_t close = text.find(']', first + 1);
-      if (close < line_end) names.push_back(TrimBlanks(text.substr(first + 1, close - first - 1)));
+  bool in_section = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::string_view piece = NextIniPiece(text, start);
+    const std::size_t first = piece.find_first_not_of(kIniBlanks);
+    if (first == std::string_view::npos || piece[first] == ';' || piece[first] == '#') continue;
+    // Before the first section only a '[' in the very first column opens one; any other
+    // line there makes the driver manager list nothing from the file.
+    const bool opens_section = piece[first] == '[' && (in_section || first == 0);
+    if (!opens_section) {
+      if (!in_section) return {};
+      continue;
     }
-    line_start = line_end + 1;
+    in_section = true;
+    const std::string_view rest = piece.substr(first + 1);
+    const std::string_view name = TrimIniBlanks(rest.substr(0, rest.find(']')));
+    // An empty name ends the driver manager's list of the file.
+    if (name.empty()) break;
+    if (!IsDataSourceListSection(name)) names.emplace_back(name);
   }
   return names;
 }

@@ -29,9 +29,13 @@ class WRegistryKey {
   std::vector<std::string> subkeys_;
 };
 
-// The section names of an odbc.ini text, in order: lines whose first non-blank character is
-// '[', up to the next ']' (a line without ']' names no section), blanks around the name
-// trimmed as the driver manager trims them.
+// The data source names that the driver manager lists from an odbc.ini text, in file order
+// (its rules, found by trying them on it): a line opens a section when its first non-blank
+// character is '['; the name runs to the first ']' or the end of the line, blanks around it
+// trimmed. Before the first section only blank and comment (';', '#') lines may stand, and the
+// first section must open in the first column: otherwise the file lists nothing. A section with
+// an empty name ends the list; "ODBC Data Sources" (any case) is not listed. Lines are read in
+// pieces of 999 bytes, each up to its first NUL.
 std::vector<std::string> OdbcIniSectionNames(const std::string& text);
 
 }  // namespace quastor::db

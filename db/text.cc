@@ -13,10 +13,20 @@ namespace {
 
 int code_page_is_multibyte = -1;  // -1: not decided yet
 
+char LowerAsciiLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 void LowerCaseAscii(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : text) c = LowerAsciiLetter(c);
+}
+
+// A character that is not plain ASCII is lowered by the C library, unless that would turn it
+// into an ASCII letter (the capital I with a dot, the Kelvin sign): the candidate names are ASCII,
+// and a name that only looks like one after lowering is not a name the driver manager knows.
+wchar_t LowerNonAscii(wchar_t wc) {
+  const auto lowered = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc)));
+  return lowered < 0x80 ? wc : lowered;
 }
 
 void LowerCaseMultibyte(std::string& text) {
@@ -34,9 +44,16 @@ void LowerCaseMultibyte(std::string& text) {
       ++i;
       continue;
     }
+    if (n == 1) {
+      // One-byte characters follow the ASCII rule in every locale: a Turkish locale would
+      // lower "I" to a dotless i, and no candidate name would match any more.
+      lowered.push_back(LowerAsciiLetter(text[i]));
+      ++i;
+      continue;
+    }
     char out[MB_LEN_MAX];
     std::mbstate_t out_state{};
-    const std::size_t m = std::wcrtomb(out, static_cast<wchar_t>(std::towlower(wc)), &out_state);
+    const std::size_t m = std::wcrtomb(out, LowerNonAscii(wc), &out_state);
     if (m == static_cast<std::size_t>(-1)) {
       lowered.append(text, i, n);
     } else {

@@ -6,9 +6,10 @@
 
 namespace quastor::db {
 
-// Lower-cases a text of the process locale's character set in place. In a single-byte
-// character set only A-Z change; in a multibyte one each character is lowered by the C
-// library (bytes that form no valid character stay as they are).
+// Lower-cases a text of the process locale's character set in place. A-Z become a-z in every
+// locale, whatever it says about "I". In a single-byte character set nothing else changes; in
+// a multibyte one every other character of more than one byte is lowered by the C library,
+// unless it would become ASCII (bytes that form no valid character stay as they are).
 void LowerCaseInPlace(std::string& text);
 
 // Decides whether the process locale's character set counts as multibyte (MB_CUR_MAX >= 2).

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quastor::fuzz {
 
@@ -61,6 +62,54 @@ inline ReferenceInteger ReferenceCharToUInt32(std::string_view text) {
     result.value = negative ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(value)) : value;
   }
   return result;
+}
+
+// The data source names unixODBC lists from an odbc.ini text, as found by running its
+// SQLDataSources on odd files: the text is read in lines of at most 999 bytes (a longer line
+// goes on as a new one; the line feed counts), each ending at its first NUL. Blank lines and
+// comments (';' or '#' after blanks) are skipped. Before the first section any other line, and
+// a '[' that is not in the first column, make the whole file list nothing; after it, a line
+// whose first non-blank is '[' opens a section and any other line is a key or noise. The name
+// is the text after '[' up to the first ']' or the end of the line, without surrounding
+// blanks (isspace in the C locale); an empty name ends the list; "ODBC Data Sources" in any
+// case is skipped.
+inline std::vector<std::string> ReferenceDataSourceNames(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    line.push_back(c);
+    if (c == '\n' || line.size() == 999) {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+
+  const auto is_blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  std::vector<std::string> names;
+  bool seen_section = false;
+  for (std::string raw : lines) {
+    raw = raw.c_str();  // up to the first NUL
+    std::size_t i = 0;
+    while (i < raw.size() && is_blank(raw[i])) ++i;
+    if (i == raw.size() || raw[i] == ';' || raw[i] == '#') continue;
+    if (raw[i] != '[' || (!seen_section && i != 0)) {
+      if (!seen_section) return {};
+      continue;
+    }
+    seen_section = true;
+    std::string name;
+    for (++i; i < raw.size() && raw[i] != ']'; ++i) name.push_back(raw[i]);
+    while (!name.empty() && is_blank(name.back())) name.pop_back();
+    while (!name.empty() && is_blank(name.front())) name.erase(0, 1);
+    if (name.empty()) break;
+    std::string folded = name;
+    for (char& c : folded) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (folded != "odbc data sources") names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace quastor::fuzz

@@ -1,8 +1,8 @@
 // Finding the data source through the driver manager and the odbc.ini files, the desktop
 // folder, and the code-page rule of lower-casing. Runs against unixODBC with a private
 // configuration; no driver is needed, because nothing here connects.
-#include "db/desktop_folder.h"
 #include "db/locator.h"
+#include "db/desktop_folder.h"
 #include "db/registry_key.h"
 #include "db/text.h"
 #include "db/transaction.h"
@@ -13,6 +13,7 @@
 #include <clocale>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 
 namespace quastor::db {
 namespace {
@@ -110,13 +111,85 @@ INSTANTIATE_TEST_SUITE_P(
                      Names{"ODBC Data Sources", "ODBC"}, Names{"Default"}, "nixofund"},
         RegistryCase{"no files at all", std::nullopt, std::nullopt, "nixofund"}));
 
-TEST(OdbcIniSections, NamesInFileOrder) {
-  const std::string text =
-      "; comment [NotASection]\n[First]\nDriver=x\n  [Second Name]  \n[Unclosed\n"
-      "key=[value]\n[]\n[ Third\t]\r\n";
-  EXPECT_EQ(OdbcIniSectionNames(text),
-            (std::vector<std::string>{"First", "Second Name", "", "Third"}));
+// What unixODBC itself lists from `text` as the user's odbc.ini (no system data sources), read
+// by list_data_sources in a process of its own; nullopt when that process failed.
+std::optional<std::vector<std::string>> DriverManagerListOf(const std::string& text) {
+  test::TempDir dir;
+  const std::string ini = dir.File("odbc.ini");
+  const std::string system_dir = dir.path() + "/system";
+  std::filesystem::create_directories(system_dir);
+  if (!test::WriteFile(ini, text) || !test::WriteFile(system_dir + "/odbc.ini", "") ||
+      !test::WriteFile(system_dir + "/odbcinst.ini", "")) {
+    return std::nullopt;
+  }
+  test::ScopedEnv user_env("ODBCINI", ini);
+  test::ScopedEnv system_env("ODBCSYSINI", system_dir);
+  FILE* pipe = popen(QUASTOR_LIST_DATA_SOURCES, "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  std::vector<std::string> names;
+  for (std::size_t start = 0, end; (end = output.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    names.push_back(output.substr(start, end - start));
+  }
+  return names;
 }
+
+struct OddFile {
+  const char* description;
+  std::string text;
+  friend std::ostream& operator<<(std::ostream& out, const OddFile& c) {
+    return out << c.description;
+  }
+};
+
+// The odbc.ini reader stands in for the driver manager's list: for every file, odd ones
+// above all, it must list exactly the names that unixODBC lists from it.
+class OdbcIniAsTheDriverManagerReadsIt : public ::testing::TestWithParam<OddFile> {};
+
+TEST_P(OdbcIniAsTheDriverManagerReadsIt, SameNamesInTheSameOrder) {
+  const OddFile& c = GetParam();
+  const auto listed = DriverManagerListOf(c.text);
+  ASSERT_TRUE(listed.has_value()) << "list_data_sources failed";
+  EXPECT_EQ(OdbcIniSectionNames(c.text), *listed) << c.description;
+}
+
+const std::string kLongLine(997, 'v');  // with "k=": 999 bytes, one whole piece of the reader
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OdbcIniAsTheDriverManagerReadsIt,
+    ::testing::Values(
+        OddFile{"plain", "[A]\nDriver=x\n[B]\n"},
+        OddFile{"blanks around names", "[ A\t]\n  [\tB ]  \n[C\r]\r\n"},
+        OddFile{"blank and comment lines before the first section",
+                "\n  \n\t\n; c [X]\n  # c\n[A]\n;[Y]\n  #[Z]\n[B]\n"},
+        OddFile{"first section indented: nothing at all", "  [A]\n[B]\n"},
+        OddFile{"first section after a tab: nothing at all", "\t[A]\n"},
+        OddFile{"key=value before the first section: nothing at all", "k=v\n[A]\n[B]\n"},
+        OddFile{"any other line before the first section: nothing at all", "x\n[A]\n"},
+        OddFile{"byte order mark: nothing at all", "\xEF\xBB\xBF[A]\n"},
+        OddFile{"later sections may be indented", "[A]\n  [B]\n\t[C]\n\v[D]\n"},
+        OddFile{"lines after the first section that open no section", "[A]\nx [B]\n]\nk=[C]\n"},
+        OddFile{"unclosed brackets name a section", "[A\n  [ B\n[C"},
+        OddFile{"the first ']' closes the name", "[A]x]\n[ [B] ]\n[[C]]\n"},
+        OddFile{"an empty name ends the list", "[A]\n[B]\n[]\n[C]\n"},
+        OddFile{"a blank name ends the list", "[A]\n[ \t]\n[B]\n"},
+        OddFile{"an empty first name: nothing at all", "[\n[B]\n"},
+        OddFile{"the driver manager's own list section is skipped",
+                "[ODBC Data Sources]\n[A]\n[odbc data sources]\n[ODBC]\n[Default]\n"},
+        OddFile{"duplicates are listed twice", "[A]\n[a]\n[A]\n"},
+        OddFile{"no line feed at the end", "[A]\n[B]"},
+        OddFile{"a NUL ends the line", std::string("[A]\n[B\0C]\n[D]\x00x\n[E]\n", 21)},
+        OddFile{"a NUL opening the name ends the list", std::string("[A]\n[\0B]\n[C]\n", 13)},
+        OddFile{"a long name is cut", "[" + std::string(1200, 'n') + "]\n[B]\n"},
+        OddFile{"a long line goes on as a line of its own",
+                "[A]\nk=" + kLongLine + "[B]\nk=" + kLongLine + "v[C]\n"},
+        OddFile{"a long comment before the first section", ";" + kLongLine + "vv\n[A]\n"},
+        OddFile{"empty file", ""}));
 
 TEST(OdbcIniSections, NameLongerThanTheSubkeyBufferEndsTheEnumeration) {
   OdbcSandbox& sandbox = OdbcSandbox::Instance();
@@ -194,23 +267,94 @@ TEST_F(DesktopFolder, PathMustFitTheBufferWithItsNul) {
   }
 }
 
+// user-dirs.dirs holds lines of two forms only, "$HOME/..." and "/...". Anything else is no
+// entry: the default $HOME/Desktop counts, and never a path relative to the working folder
+// (which here holds a folder "Desk" that a relative entry would find).
+struct UserDirsCase {
+  const char* description;
+  std::string user_dirs;  // "@HOME@" stands for the home folder
+  std::string expected;   // relative to the home folder
+  friend std::ostream& operator<<(std::ostream& out, const UserDirsCase& c) {
+    return out << c.description;
+  }
+};
+
+class DesktopFromUserDirs : public DesktopFolder,
+                            public ::testing::WithParamInterface<UserDirsCase> {};
+
+TEST_P(DesktopFromUserDirs, OnlyAbsoluteEntriesCount) {
+  const UserDirsCase& c = GetParam();
+  for (const char* folder : {"Desktop", "Schreibtisch", "Mein \"Desk\""}) {
+    std::filesystem::create_directories(home_.path() + "/" + folder);
+  }
+  test::TempDir working_folder;
+  std::filesystem::create_directories(working_folder.path() + "/Desk");
+  const std::filesystem::path old_working_folder = std::filesystem::current_path();
+  std::filesystem::current_path(working_folder.path());
+  std::string user_dirs = c.user_dirs;
+  for (std::size_t at; (at = user_dirs.find("@HOME@")) != std::string::npos;) {
+    user_dirs.replace(at, 6, home_.path());
+  }
+  WriteUserDirs(user_dirs);
+  const std::optional<std::string> found = Lookup();
+  std::filesystem::current_path(old_working_folder);
+  EXPECT_EQ(found, home_.path() + "/" + c.expected) << c.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DesktopFromUserDirs,
+    ::testing::Values(
+        UserDirsCase{"relative", "XDG_DESKTOP_DIR=\"Desk\"", "Desktop"},
+        UserDirsCase{"empty", "XDG_DESKTOP_DIR=\"\"", "Desktop"},
+        UserDirsCase{"without quotes", "XDG_DESKTOP_DIR=Desk", "Desktop"},
+        UserDirsCase{"another variable", "XDG_DESKTOP_DIR=\"$HOMEDIR/Desk\"", "Desktop"},
+        UserDirsCase{"below $HOME", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", "Schreibtisch"},
+        UserDirsCase{"absolute", "XDG_DESKTOP_DIR=\"@HOME@/Schreibtisch/\"", "Schreibtisch"},
+        UserDirsCase{"escaped quotes", "XDG_DESKTOP_DIR=\"$HOME/Mein \\\"Desk\\\"\"",
+                     "Mein \"Desk\""},
+        UserDirsCase{"a later relative entry does not undo an absolute one",
+                     "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DESKTOP_DIR=\"Desk\"",
+                     "Schreibtisch"}));
+
+// Switches the process locale (and the code-page decision) for one test and restores both.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* locale) : old_(std::setlocale(LC_ALL, nullptr)) {
+    ok_ = std::setlocale(LC_ALL, locale) != nullptr;
+    DecideCodePage();
+  }
+  ~ScopedLocale() {
+    std::setlocale(LC_ALL, old_.c_str());
+    DecideCodePage();
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string old_;
+  bool ok_ = false;
+};
+
 struct LowerCaseCase {
   const char* locale;
   std::string input;
   std::string expected;
+  friend std::ostream& operator<<(std::ostream& out, const LowerCaseCase& c) {
+    return out << c.locale << " \"" << c.input << "\"";
+  }
 };
 
 class LowerCasing : public ::testing::TestWithParam<LowerCaseCase> {};
 
 TEST_P(LowerCasing, FollowsTheCodePage) {
   const LowerCaseCase& c = GetParam();
-  const std::string old_locale = std::setlocale(LC_ALL, nullptr);
-  ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale;
-  DecideCodePage();
   std::string text = c.input;
-  LowerCaseInPlace(text);
-  std::setlocale(LC_ALL, old_locale.c_str());
-  DecideCodePage();
+  {
+    ScopedLocale locale(c.locale);
+    ASSERT_TRUE(locale.ok()) << c.locale;
+    LowerCaseInPlace(text);
+  }
   EXPECT_EQ(text, c.expected) << c.locale << " " << c.input;
 }
 
@@ -220,7 +364,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Single-byte: only A-Z change; the Latin-1 byte of Ä stays.
         LowerCaseCase{"C", "BrimselN.DB \xC4Z", "brimseln.db \xC4z"},
         // Multibyte: each character by the C library; an invalid byte stays.
-        LowerCaseCase{"C.UTF-8", "BRIMSEL \xC3\x84\xC3\x96 \xFF", "brimsel \xC3\xA4\xC3\xB6 \xFF"}));
+        LowerCaseCase{"C.UTF-8", "BRIMSEL \xC3\x84\xC3\x96 \xFF", "brimsel \xC3\xA4\xC3\xB6 \xFF"},
+        // A Turkish locale lowers "I" to a dotless i; A-Z follow the ASCII rule all the same,
+        // and the other letters still the locale's.
+        LowerCaseCase{"tr_TR.UTF-8", "BRIMSELN BRIMSEL.DB \xC3\x84",
+                      "brimseln brimsel.db \xC3\xA4"},
+        // Characters that the C library would lower into ASCII (capital I with a dot, Kelvin
+        // sign) stay as they are: "BRİMSELN" must not pass for "brimseln".
+        LowerCaseCase{"tr_TR.UTF-8", "BR\xC4\xB0MSELN \xE2\x84\xAA",
+                      "br\xC4\xB0mseln \xE2\x84\xAA"},
+        LowerCaseCase{"C.UTF-8", "BR\xC4\xB0MSELN \xE2\x84\xAA", "br\xC4\xB0mseln \xE2\x84\xAA"}));
+
+// The whole search in the locales where lowering used to go wrong: "BRİMSELN" (capital I with
+// a dot) is no candidate, "BRIMSEL.DB" is one, and both ways of searching agree.
+class LocatorInLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LocatorInLocale, CapitalIMatchesAndDottedCapitalIDoesNot) {
+  ScopedLocale locale(GetParam());
+  ASSERT_TRUE(locale.ok()) << GetParam();
+  OdbcSandbox& sandbox = OdbcSandbox::Instance();
+  ASSERT_TRUE(sandbox.WriteSystemIni({}));
+  ASSERT_TRUE(sandbox.WriteUserIni(Sections({"BR\xC4\xB0MSELN", "BRIMSEL.DB"})));
+  WODBCTransaction transaction;
+  ASSERT_TRUE(transaction.SetUpODBC());
+  EXPECT_EQ(FindDataSourceInDriverManager(transaction), "brimsel.db");
+  EXPECT_EQ(FindDataSourceInRegistry(), "brimsel.db");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LocatorInLocale, ::testing::Values("tr_TR.UTF-8", "C.UTF-8"));
 
 // What the user typed reaches the driver in the locale's character set, never replaced. The C
 // library's plain C locale counts as UTF-8.
