@@ -1,76 +1,22 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
+#include "ui/application.h"
 
-class QApplication;
-class QEventLoop;
+#include <optional>
 
 namespace quastor::app {
 
 class Form1;
 
-// The record handed to the handlers of the three application events.
-struct ApplicationEventData {
-  bool stop = false;  // set by a start handler: no run event
-  int exit_code = 0;  // the result of the application after the end event
-};
-
-enum class ApplicationEvent { kStart, kRun, kEnd };
-
-// The frame around Qt's application object: start, run (only when not stopped), end, and the
-// exit code. One instance is the current application.
-class WApplication {
- public:
-  using Handler = std::function<bool(ApplicationEventData&)>;
-
-  WApplication();
-  WApplication(const WApplication&) = delete;
-  WApplication& operator=(const WApplication&) = delete;
-  virtual ~WApplication();
-
-  // For one event the handler added last is called first; calling stops at the first that
-  // returns true.
-  void AddHandler(ApplicationEvent event, Handler handler);
-
-  // Creates the Qt application (one clear line on standard error and exit code -1 when no
-  // display can be opened), raises start, run unless stopped, and end; returns the exit code.
-  // Qt gets the program's name and no further argument, so none of its own options apply.
-  int Run(const char* program_name);
-  // The three events on an existing Qt application object (what Run does after creating it).
-  int RunEvents();
-
-  // The message loop: runs until Quit, returns its code. Returns at once when Quit has been
-  // called before it started.
-  int MessageLoop();
-
-  // Ends the message loop with `exit_code` once control returns to it; returns at once. A
-  // nested loop (a message box) runs to its end first.
-  void Quit(int exit_code);
-
-  static WApplication* Current();
-
- private:
-  void Raise(ApplicationEvent event);
-
-  std::vector<Handler> handlers_[3];
-  ApplicationEventData data_;
-  QEventLoop* main_loop_ = nullptr;
-  bool quit_posted_ = false;
-  int quit_code_ = 0;
-};
-
 // The program's application class.
-class ApplicationClass : public WApplication {
+class ApplicationClass : public ui::WApplication {
  public:
   // The form's template is the login form's; a test names a missing one to see the start fail.
   explicit ApplicationClass(const char* form_template = "ID_Form1");
 
-  bool ApplicationClass_Start(ApplicationEventData& data);
-  bool ApplicationClass_Run(ApplicationEventData& data);
-  bool ApplicationClass_End(ApplicationEventData& data);
+  bool ApplicationClass_Start(ui::ApplicationEventData& data);
+  bool ApplicationClass_Run(ui::ApplicationEventData& data);
+  bool ApplicationClass_End(ui::ApplicationEventData& data);
 
  private:
   const char* form_template_;

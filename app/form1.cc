@@ -4,61 +4,23 @@
 #include "build_settings.h"
 #include "db/locator.h"
 #include "db/statements.h"
-#include "db/text.h"
-#include "dialog_template.h"
-#include "message_box.h"
+#include "form1_template.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
-
-#include <QApplication>
-#include <QGroupBox>
-#include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include "ui/message_box.h"
+#include "ui/platform.h"
 
 #include <optional>
 
 namespace quastor::app {
 namespace {
 
-class PasswordStyle : public QProxyStyle {
- public:
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* data) const override {
-    if (hint == SH_LineEdit_PasswordCharacter) return '*';
-    return QProxyStyle::styleHint(hint, option, widget, data);
-  }
-};
+const ui::WFont kFormFont{"MS Sans Serif", 8, false};
+const ui::WFont kHeaderFont{"MS Sans Serif", 8, true};
 
-QString FromUtf8(const char* text) { return QString::fromUtf8(text); }
-
-// The text of a box as the driver gets it: up to its first NUL (a pasted NUL would cut the
-// connect string short), in the locale's character set; nullopt when the locale cannot write
-// it.
-std::optional<std::string> TextForDriver(const QLineEdit& box) {
-  const QString text = box.text();
-  const qsizetype nul = text.indexOf(QChar(u'\0'));
-  return db::WideToLocale((nul < 0 ? text : text.left(nul)).toStdWString());
-}
-
-// Shows the busy cursor while the program cannot react.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// The sizes a title bar and a task switcher use; every size given here is decoded and sent to
-// the window system when the form is shown, so the large ones stay with the installed theme.
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48}) {
-    icon.addFile(QStringLiteral(":/quastor/icons/quastor-%1.png").arg(size), QSize(size, size));
-  }
-  return icon;
+// An error message; during the form's creation it has no owner.
+void ShowError(const ui::WModelessDialog* owner, const char* text) {
+  ui::WMessageBox(owner, ui::kMbOk | ui::kMbIconStop, kErrorCaption, text);
 }
 
 }  // namespace
@@ -73,44 +35,43 @@ bool Form1::Form1_Create() {
   CentreOnWorkArea();
 
   transaction_1 = std::make_unique<db::WODBCTransaction>();
+  groupb_1 = std::make_unique<ui::WGroupBox>();
   query_einstellungen = std::make_unique<db::WQuery>();
+  label_header = std::make_unique<ui::WLabel>();
   query_konfiguration = std::make_unique<db::WQuery>();
+  label_user = std::make_unique<ui::WLabel>();
+  textb_user = std::make_unique<ui::WTextBox>();
+  label_passwort = std::make_unique<ui::WLabel>();
+  textb_passwort = std::make_unique<ui::WTextBox>();
+  cb_start = std::make_unique<ui::WCommandButton>();
 
-  // Decoding the icon takes longer than showing the form: it follows once the form is up.
-  QMetaObject::invokeMethod(
-      this, [this] { setWindowIcon(ProgramIcon()); }, Qt::QueuedConnection);
-  setFont(DialogFont("MS Sans Serif", 8));
-  setObjectName(QStringLiteral("Form1"));
+  SetIcon(kIconResource);
+  SetFont(kFormFont);
+  SetName("Form1");
 
-  groupb_1 = AttachControl<QGroupBox>(102);
-  label_header = AttachControl<QLabel>(104);
-  label_user = AttachControl<QLabel>(106);
-  textb_user = AttachControl<QLineEdit>(107);
-  label_passwort = AttachControl<QLabel>(108);
-  textb_passwort = AttachControl<QLineEdit>(109);
-  cb_start = AttachControl<QPushButton>(110);
+  groupb_1->Attach(*this, 102);
+  label_header->Attach(*this, 104);
+  label_user->Attach(*this, 106);
+  textb_user->Attach(*this, 107);
+  label_passwort->Attach(*this, 108);
+  textb_passwort->Attach(*this, 109);
+  cb_start->Attach(*this, 110);
 
   SetUpDatabaseObjects();
 
-  groupb_1->setObjectName(QStringLiteral("groupb_1"));
-  label_header->setFont(DialogFont("MS Sans Serif", 8, true));
-  label_header->setObjectName(QStringLiteral("label_header"));
-  label_user->adjustSize();
-  label_user->setObjectName(QStringLiteral("label_user"));
-  // Screen readers name each box by its caption.
-  label_user->setBuddy(textb_user);
-  textb_user->setObjectName(QStringLiteral("textb_user"));
-  label_passwort->adjustSize();
-  label_passwort->setObjectName(QStringLiteral("label_passwort"));
-  label_passwort->setBuddy(textb_passwort);
-  password_style_ = std::make_unique<PasswordStyle>();
-  textb_passwort->setStyle(password_style_.get());
-  textb_passwort->setEchoMode(QLineEdit::Password);
-  textb_passwort->setObjectName(QStringLiteral("textb_passwort"));
-  cb_start->setDefault(true);
-  cb_start->setAutoDefault(false);
-  cb_start->setDown(false);
-  cb_start->setObjectName(QStringLiteral("cb_start"));
+  groupb_1->SetName("groupb_1");
+  label_header->SetFont(kHeaderFont);
+  label_header->SetName("label_header");
+  label_user->SetAutoSize(true);
+  label_user->SetName("label_user");
+  textb_user->SetName("textb_user");
+  label_passwort->SetAutoSize(true);
+  label_passwort->SetName("label_passwort");
+  textb_passwort->SetPasswordChar('*');
+  textb_passwort->SetName("textb_passwort");
+  cb_start->MakeDefault();
+  cb_start->SetPushedLook(false);
+  cb_start->SetName("cb_start");
 
   WireControlHandlers();
   SetTabOrder();
@@ -118,10 +79,8 @@ bool Form1::Form1_Create() {
   const bool result = FindDatabase();
   // A close processed while a message of the search was shown has destroyed the window.
   if (HasWindow()) {
-    show();
-    // The window's frame is known only once it is shown: centre the whole window again.
-    CentreOnWorkArea();
-    textb_user->setFocus(Qt::OtherFocusReason);
+    Show();
+    textb_user->SetFocus();
   }
   return result;
 }
@@ -147,46 +106,38 @@ void Form1::SetUpDatabaseObjects() {
 }
 
 void Form1::WireControlHandlers() {
-  control_handlers_[0] =
-      QObject::connect(textb_user, &QLineEdit::textChanged, this, [this] { textb_user_Change(); });
-  control_handlers_[1] = QObject::connect(textb_passwort, &QLineEdit::textChanged, this,
-                                          [this] { textb_passwort_Change(); });
-  control_handlers_[2] =
-      QObject::connect(cb_start, &QPushButton::clicked, this, [this] { cb_start_Click(); });
+  control_handlers_[0] = textb_user->ChangeEvent.Add([this] { return textb_user_Change(); });
+  control_handlers_[1] =
+      textb_passwort->ChangeEvent.Add([this] { return textb_passwort_Change(); });
+  control_handlers_[2] = cb_start->ClickEvent.Add([this] { return cb_start_Click(); });
 }
 
 bool Form1::Form1_Close() {
   if (start_action_running_) return true;
   if (DestroyWindow() && main_form == this) {
-    if (WApplication* application = WApplication::Current()) application->Quit(0);
+    if (ui::WApplication* application = ui::WApplication::Current()) application->Quit(0);
   }
   return true;
 }
 
 bool Form1::Form1_Destroy() {
-  for (const QMetaObject::Connection& handler : control_handlers_) QObject::disconnect(handler);
+  if (textb_user) textb_user->ChangeEvent.Remove(control_handlers_[0]);
+  if (textb_passwort) textb_passwort->ChangeEvent.Remove(control_handlers_[1]);
+  if (cb_start) cb_start->ClickEvent.Remove(control_handlers_[2]);
   if (query_einstellungen) query_einstellungen->Detach();
   if (query_konfiguration) query_konfiguration->Detach();
   if (transaction_1) transaction_1->Disconnect();
 
   transaction_1.reset();
-  delete groupb_1;
+  groupb_1.reset();
   query_einstellungen.reset();
-  delete label_header;
+  label_header.reset();
   query_konfiguration.reset();
-  delete label_user;
-  delete textb_user;
-  delete label_passwort;
-  delete textb_passwort;
-  delete cb_start;
-  groupb_1 = nullptr;
-  label_header = nullptr;
-  label_user = nullptr;
-  textb_user = nullptr;
-  label_passwort = nullptr;
-  textb_passwort = nullptr;
-  cb_start = nullptr;
-  password_style_.reset();
+  label_user.reset();
+  textb_user.reset();
+  label_passwort.reset();
+  textb_passwort.reset();
+  cb_start.reset();
   return false;
 }
 
@@ -202,7 +153,7 @@ bool Form1::textb_passwort_Change() {
 
 void Form1::ApplyStartEnablingRule() {
   // Only the lengths count: a single blank is text, nothing is trimmed.
-  cb_start->setEnabled(!textb_user->text().isEmpty() && !textb_passwort->text().isEmpty());
+  cb_start->Enable(textb_user->TextLength() != 0 && textb_passwort->TextLength() != 0);
 }
 
 bool Form1::FindDatabase() {
@@ -211,8 +162,7 @@ bool Form1::FindDatabase() {
   if (db::MatchesCandidate(name)) {
     datasource_name = name;
   } else {
-    WMessageBox(nullptr, kMbOk | kMbIconStop, FromUtf8(kErrorCaption),
-                FromUtf8(kNoDataSourceMessage));
+    ShowError(nullptr, kNoDataSourceMessage);
     RequestClose();
   }
 
@@ -220,8 +170,7 @@ bool Form1::FindDatabase() {
   if (GetDesktopFolder(path)) {
     desktop_path = path;
   } else {
-    WMessageBox(nullptr, kMbOk | kMbIconStop, FromUtf8(kErrorCaption),
-                FromUtf8(kNoDesktopMessage));
+    ShowError(nullptr, kNoDesktopMessage);
     RequestClose();
   }
   return false;
@@ -238,24 +187,23 @@ std::string Form1::BuildReportText() {
 void Form1::WriteReportFile(const std::string& report_text) {
   bool written = false;
   {
-    BusyCursor busy;
+    ui::BusyCursor busy;
     written = report::WriteReportFileContent(desktop_path, report_text);
   }
   if (written) {
-    WMessageBox(this, kMbOk | kMbIconInformation, FromUtf8(kInfoCaption),
-                FromUtf8(kReportWrittenMessage) + FromUtf8(build::kReportEmail) + '.');
+    ui::WMessageBox(this, ui::kMbOk | ui::kMbIconInformation, kInfoCaption,
+                    std::string(kReportWrittenMessage) + build::kReportEmail + '.');
   } else {
-    WMessageBox(this, kMbOk | kMbIconStop, FromUtf8(kErrorCaption),
-                FromUtf8(kReportFailedMessage));
+    ShowError(this, kReportFailedMessage);
   }
 }
 
 bool Form1::cb_start_Click() {
   start_action_running_ = true;
-  cb_start->setEnabled(false);
+  cb_start->Enable(false);
   transaction_1->SetDataSourceName(datasource_name);
-  const std::optional<std::string> user = TextForDriver(*textb_user);
-  const std::optional<std::string> password = TextForDriver(*textb_passwort);
+  const std::optional<std::string> user = textb_user->Text();
+  const std::optional<std::string> password = textb_passwort->Text();
 
   bool connected = false;
   // A text that the locale cannot write is never sent in a changed form: it fails as a wrong
@@ -263,13 +211,13 @@ bool Form1::cb_start_Click() {
   if (user && password) {
     transaction_1->SetUserID(*user);
     transaction_1->SetPassword(*password);
-    BusyCursor busy;
+    ui::BusyCursor busy;
     connected = transaction_1->Connect();
   }
   if (connected) {
     std::string report_text;
     {
-      BusyCursor busy;
+      ui::BusyCursor busy;
       query_einstellungen->Open();
       query_konfiguration->Open();
       report_text = datasource_name + "\n";
@@ -281,13 +229,12 @@ bool Form1::cb_start_Click() {
     transaction_1->Disconnect();
     RequestClose();
   } else {
-    WMessageBox(this, kMbOk | kMbIconStop, FromUtf8(kErrorCaption),
-                FromUtf8(kConnectFailedMessage));
-    textb_passwort->setText(QString());
+    ShowError(this, kConnectFailedMessage);
+    textb_passwort->SetText("");
     // Disabling a pressed "Start" moved the focus on to the user name, all selected, and the
     // message box gave it back there: the new password would replace the name, in clear.
-    textb_user->deselect();
-    textb_passwort->setFocus(Qt::OtherFocusReason);
+    textb_user->Deselect();
+    textb_passwort->SetFocus();
   }
   start_action_running_ = false;
   return false;

@@ -3,12 +3,12 @@
 #include "db/desktop_folder.h"
 #include "form1_base.h"
 
-#include <QProxyStyle>
-
-#include <memory>
 #include <string>
 
 namespace quastor::app {
+
+inline constexpr const char kErrorCaption[] = "Quastor - Fehler";
+inline constexpr const char kInfoCaption[] = "Quastor";
 
 // Connection failure, data source and desktop messages of the form (UTF-8).
 inline constexpr const char kNoDataSourceMessage[] =
@@ -22,7 +22,8 @@ inline constexpr const char kReportWrittenMessage[] =
     "Die Ausgabedatei wurde erfolgreich erstellt.\n\n"
     "Sie finden sie nun als 'BRMSKonf.dat' auf Ihrem Desktop.\n\n"
     "Bitte senden Sie die Datei unverändert als Attachment (Anhang)\nan ";
-inline constexpr const char kReportFailedMessage[] = "Die Ausgabedatei konnte nicht erstellt werden.";
+inline constexpr const char kReportFailedMessage[] =
+    "Die Ausgabedatei konnte nicht erstellt werden.";
 
 // The login form: the user name and password of the database, and "Start".
 class Form1 : public Form1_Base {
@@ -59,12 +60,10 @@ class Form1 : public Form1_Base {
   void ApplyStartEnablingRule();
   void WireControlHandlers();
 
-  // Shows every character of the password as '*'.
-  std::unique_ptr<QProxyStyle> password_style_;
   // A close that arrives while the Start action waits in a message box would pull the
   // controls and the connection from under it: it is ignored until the action has ended.
   bool start_action_running_ = false;
-  QMetaObject::Connection control_handlers_[3];
+  ui::Event<>::Id control_handlers_[3] = {};
 };
 
 }  // namespace quastor::app

@@ -1,5 +1,8 @@
+// The program's entry point on Linux: the class library's Qt back end runs the application.
 #include "application.h"
 #include "db/text.h"
+#include "form1_template.h"
+#include "ui/qt/qt_platform.h"
 
 #include <clocale>
 #include <optional>
@@ -15,5 +18,6 @@ int main(int argc, char** argv) {
   if (const std::optional<int> answered = quastor::app::AnswerCommandLine(argc, argv)) {
     return *answered;
   }
-  return application.Run(argc > 0 ? argv[0] : nullptr);
+  return quastor::ui::qt::RunApplication(application, quastor::app::ProgramDialogTemplates(),
+                                         argc > 0 ? argv[0] : nullptr);
 }

@@ -2,8 +2,8 @@
 // operation replaced by a recorder and a private home and ODBC configuration.
 #include "app/application.h"
 #include "app/form1.h"
-#include "app/message_box.h"
 #include "gui_fixture.h"
+#include "ui/message_box.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -16,15 +16,21 @@
 #include <QtTest>
 
 using quastor::app::Form1;
+using quastor::test::Button;
+using quastor::test::Edit;
 using quastor::test::GuiSandbox;
+using quastor::test::Label;
 using quastor::test::MessageRecorder;
+using quastor::test::Window;
 namespace app = quastor::app;
+namespace ui = quastor::ui;
 
 namespace {
 
 // The data source as a user's odbc.ini names it; no driver is installed for it, so connecting
 // fails, which is all the form needs here.
-const std::vector<quastor::test::DsnSection> kOdbcIniWithDataSource{{"BrimselN", {{"Driver", "Nowhere"}}}};
+const std::vector<quastor::test::DsnSection> kOdbcIniWithDataSource{
+    {"BrimselN", {{"Driver", "Nowhere"}}}};
 
 std::vector<quastor::test::DsnSection> Sections(const QStringList& names) {
   std::vector<quastor::test::DsnSection> sections;
@@ -42,7 +48,7 @@ struct RunResult {
 RunResult RunApplication(const char* form_template, std::function<void()> during_run = {}) {
   app::ApplicationClass application(form_template);
   bool run_raised = false;
-  application.AddHandler(app::ApplicationEvent::kRun, [&](app::ApplicationEventData&) {
+  application.AddHandler(ui::ApplicationEvent::kRun, [&](ui::ApplicationEventData&) {
     run_raised = true;
     return false;  // let the application's own handler run the loop
   });
@@ -53,7 +59,9 @@ RunResult RunApplication(const char* form_template, std::function<void()> during
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [&] {
     timed_out = true;
-    if (app::main_form != nullptr) app::main_form->close();
+    if (app::main_form != nullptr && app::main_form->HasWindow()) {
+      Window(app::main_form)->close();
+    }
   });
   guard.start(20000);
   const int code = application.RunEvents();
@@ -82,46 +90,49 @@ class FormTest : public QObject {
   void opensCentredOnTheWorkAreaWithFocusInTheUserBox() {
     Form1* form = OpenForm();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect frame = form->frameGeometry();
+    const QRect frame = Window(form)->frameGeometry();
     QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= 1, "not centred horizontally");
     QVERIFY2(qAbs(frame.center().y() - area.center().y()) <= 1, "not centred vertically");
-    QCOMPARE(QApplication::focusWidget(), form->textb_user);
-    QVERIFY(form->textb_user->text().isEmpty());
-    QVERIFY(form->textb_passwort->text().isEmpty());
-    QVERIFY(!form->cb_start->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), Edit(form->textb_user));
+    QVERIFY(Edit(form->textb_user)->text().isEmpty());
+    QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
+    QVERIFY(!Button(form->cb_start)->isEnabled());
     QVERIFY(recorder_->messages().empty());
   }
 
   void showsTheTemplatesTextsFontsAndMaskedPassword() {
     Form1* form = OpenForm();
-    QCOMPARE(form->windowTitle(), QStringLiteral("Quastor"));
-    QCOMPARE(form->minimumSize(), form->maximumSize());  // fixed size
-    QVERIFY(!(form->windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(form->label_header->text(),
+    QCOMPARE(Window(form)->windowTitle(), QStringLiteral("Quastor"));
+    QCOMPARE(Window(form)->minimumSize(), Window(form)->maximumSize());  // fixed size
+    QVERIFY(!(Window(form)->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(Window(form)->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(Label(form->label_header)->text(),
              QString::fromUtf8("Bitte geben Sie Ihren Benutzernamen und Ihr Passwort für Brimsel "
                                "ein und drücken Sie dann auf 'Start'."));
-    QVERIFY(form->label_header->font().bold());
-    QVERIFY(form->label_header->wordWrap());
-    QVERIFY(!form->label_user->font().bold());
-    QCOMPARE(form->label_user->text(), QStringLiteral("Benutzername:"));
-    QCOMPARE(form->label_passwort->text(), QStringLiteral("Passwort:"));
-    QCOMPARE(form->cb_start->text(), QStringLiteral("Start"));
-    QVERIFY(form->cb_start->isDefault());
-    QCOMPARE(form->label_user->buddy(), form->textb_user);
-    QCOMPARE(form->label_passwort->buddy(), form->textb_passwort);
+    QVERIFY(Label(form->label_header)->font().bold());
+    QVERIFY(Label(form->label_header)->wordWrap());
+    QVERIFY(!Label(form->label_user)->font().bold());
+    QCOMPARE(Label(form->label_user)->text(), QStringLiteral("Benutzername:"));
+    QCOMPARE(Label(form->label_passwort)->text(), QStringLiteral("Passwort:"));
+    QCOMPARE(Button(form->cb_start)->text(), QStringLiteral("Start"));
+    QVERIFY(Button(form->cb_start)->isDefault());
+    QCOMPARE(Label(form->label_user)->buddy(), Edit(form->textb_user));
+    QCOMPARE(Label(form->label_passwort)->buddy(), Edit(form->textb_passwort));
     // Sized to their texts, so nothing is cut off.
-    QVERIFY(form->label_user->width() >=
-            form->label_user->fontMetrics().horizontalAdvance(form->label_user->text()));
-    QVERIFY(!form->windowIcon().isNull());
+    QVERIFY(
+        Label(form->label_user)->width() >=
+        Label(form->label_user)->fontMetrics().horizontalAdvance(Label(form->label_user)->text()));
+    QVERIFY(!Window(form)->windowIcon().isNull());
 
-    QCOMPARE(form->textb_passwort->echoMode(), QLineEdit::Password);
-    QCOMPARE(form->textb_passwort->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
-                                                      nullptr, form->textb_passwort),
-             int('*'));
-    QTest::keyClicks(form->textb_passwort, "g3h eim");
-    QCOMPARE(form->textb_passwort->text(), QStringLiteral("g3h eim"));
-    QCOMPARE(form->textb_passwort->displayText(), QStringLiteral("*******"));
+    QCOMPARE(Edit(form->textb_passwort)->echoMode(), QLineEdit::Password);
+    QCOMPARE(
+        Edit(form->textb_passwort)
+            ->style()
+            ->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Edit(form->textb_passwort)),
+        int('*'));
+    QTest::keyClicks(Edit(form->textb_passwort), "g3h eim");
+    QCOMPARE(Edit(form->textb_passwort)->text(), QStringLiteral("g3h eim"));
+    QCOMPARE(Edit(form->textb_passwort)->displayText(), QStringLiteral("*******"));
   }
 
   void startFollowsBothBoxes_data() {
@@ -136,8 +147,7 @@ class FormTest : public QObject {
         << QStringList{"u+dba", "p+x", "p-"} << false;
     QTest::newRow("user name deleted") << QStringList{"u+d", "p+x", "u-"} << false;
     QTest::newRow("a single blank in each") << QStringList{"u+ ", "p+ "} << true;
-    QTest::newRow("program empties the password")
-        << QStringList{"u+dba", "p+x", "p="} << false;
+    QTest::newRow("program empties the password") << QStringList{"u+dba", "p+x", "p="} << false;
     QTest::newRow("program fills both") << QStringList{"u=dba", "p=geheim"} << true;
     QTest::newRow("password typed again after emptying")
         << QStringList{"u+dba", "p+x", "p=", "p+y"} << true;
@@ -148,7 +158,7 @@ class FormTest : public QObject {
     QFETCH(bool, enabled);
     Form1* form = OpenForm();
     for (const QString& step : steps) {
-      QLineEdit* box = step.startsWith('u') ? form->textb_user : form->textb_passwort;
+      QLineEdit* box = step.startsWith('u') ? Edit(form->textb_user) : Edit(form->textb_passwort);
       const QString argument = step.mid(2);
       switch (step.at(1).toLatin1()) {
         case '+':
@@ -162,7 +172,7 @@ class FormTest : public QObject {
           break;
       }
     }
-    QCOMPARE(form->cb_start->isEnabled(), enabled);
+    QCOMPARE(Button(form->cb_start)->isEnabled(), enabled);
   }
 
   void enterPressesStartOnlyWhileItIsEnabled_data() {
@@ -177,53 +187,55 @@ class FormTest : public QObject {
     QFETCH(bool, in_password_box);
     QFETCH(bool, with_password);
     Form1* form = OpenForm();
-    QTest::keyClicks(form->textb_user, "dba");
-    if (with_password) QTest::keyClicks(form->textb_passwort, "falsch");
-    QTest::keyClick(in_password_box ? form->textb_passwort : form->textb_user, Qt::Key_Return);
+    QTest::keyClicks(Edit(form->textb_user), "dba");
+    if (with_password) QTest::keyClicks(Edit(form->textb_passwort), "falsch");
+    QTest::keyClick(in_password_box ? Edit(form->textb_passwort) : Edit(form->textb_user),
+                    Qt::Key_Return);
     // Pressing Start tries to connect; with no driver behind the data source that fails
     // and says so.
     if (with_password) {
       QCOMPARE(recorder_->messages().size(), size_t{1});
       QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kConnectFailedMessage));
       QCOMPARE(recorder_->messages()[0].owner, form);
-      QVERIFY(form->textb_passwort->text().isEmpty());
-      QCOMPARE(form->textb_user->text(), QStringLiteral("dba"));
-      QVERIFY(!form->cb_start->isEnabled());
+      QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
+      QCOMPARE(Edit(form->textb_user)->text(), QStringLiteral("dba"));
+      QVERIFY(!Button(form->cb_start)->isEnabled());
     } else {
       QVERIFY(recorder_->messages().empty());
     }
-    QVERIFY(form->isVisible());
+    QVERIFY(form->HasWindow() && Window(form)->isVisible());
   }
 
   void tabCyclesThroughTheInputsOnly() {
     Form1* form = OpenForm();
-    QTest::keyClicks(form->textb_user, "dba");
-    QTest::keyClicks(form->textb_passwort, "x");  // enables Start, so it takes the focus too
-    form->textb_user->setFocus();
-    const QList<QWidget*> expected{form->textb_passwort, form->cb_start, form->textb_user};
+    QTest::keyClicks(Edit(form->textb_user), "dba");
+    QTest::keyClicks(Edit(form->textb_passwort), "x");  // enables Start, so it takes the focus too
+    Edit(form->textb_user)->setFocus();
+    const QList<QWidget*> expected{Edit(form->textb_passwort), Button(form->cb_start),
+                                   Edit(form->textb_user)};
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), form->cb_start);
+    QCOMPARE(QApplication::focusWidget(), Button(form->cb_start));
   }
 
   void escapeLeavesTheFormOpen() {
     Form1* form = OpenForm();
-    QTest::keyClicks(form->textb_user, "dba");
-    QTest::keyClick(form->textb_user, Qt::Key_Escape);
+    QTest::keyClicks(Edit(form->textb_user), "dba");
+    QTest::keyClick(Edit(form->textb_user), Qt::Key_Escape);
     QCoreApplication::processEvents();
-    QVERIFY(form->isVisible());
     QVERIFY(form->HasWindow());
-    QCOMPARE(form->textb_user->text(), QStringLiteral("dba"));
+    QVERIFY(Window(form)->isVisible());
+    QCOMPARE(Edit(form->textb_user)->text(), QStringLiteral("dba"));
   }
 
   void closingTheWindowEndsWithExitCodeZero() {
     const RunResult result = RunApplication("ID_Form1", [] {
-      QTest::keyClicks(app::main_form->textb_user, "dba");
-      QTest::keyClicks(app::main_form->textb_passwort, "geheim");
-      app::main_form->close();  // what the title bar's close button does
+      QTest::keyClicks(Edit(app::main_form->textb_user), "dba");
+      QTest::keyClicks(Edit(app::main_form->textb_passwort), "geheim");
+      Window(app::main_form)->close();  // what the title bar's close button does
     });
     QCOMPARE(result.exit_code, 0);
     QVERIFY(result.run_event_raised);
@@ -247,8 +259,8 @@ class FormTest : public QObject {
     const QString no_desktop = QString::fromUtf8(app::kNoDesktopMessage);
     QTest::newRow("no data source")
         << QStringList{"Brimsel", "brimseln2", "brimsel db"} << true << QStringList{no_source};
-    QTest::newRow("no desktop folder") << QStringList{"BrimselN"} << false
-                                       << QStringList{no_desktop};
+    QTest::newRow("no desktop folder")
+        << QStringList{"BrimselN"} << false << QStringList{no_desktop};
     QTest::newRow("neither") << QStringList{} << false << QStringList{no_source, no_desktop};
   }
 
@@ -264,7 +276,7 @@ class FormTest : public QObject {
     for (const auto& message : recorder_->messages()) {
       shown << message.text;
       QCOMPARE(message.owner, nullptr);  // the form is not visible yet
-      QCOMPARE(message.style, app::kMbOk | app::kMbIconStop);
+      QCOMPARE(message.style, ui::kMbOk | ui::kMbIconStop);
       QCOMPARE(message.caption, QStringLiteral("Quastor - Fehler"));
     }
     QCOMPARE(shown, messages);
@@ -274,8 +286,8 @@ class FormTest : public QObject {
   Form1* OpenForm() {
     Form1* form = app::CreateMainForm();
     if (form == nullptr) return nullptr;
-    QApplication::setActiveWindow(form);
-    if (!QTest::qWaitForWindowActive(form)) qWarning("form not active");
+    QApplication::setActiveWindow(Window(form));
+    if (!QTest::qWaitForWindowActive(Window(form))) qWarning("form not active");
     return form;
   }
 

@@ -1,6 +1,8 @@
 #include "gui_fixture.h"
 
-#include "app/message_box.h"
+#include "app/form1_template.h"
+#include "ui/message_box.h"
+#include "ui/qt/qt_platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,21 +12,23 @@ namespace {
 
 void WriteFile(const QString& path, const QByteArray& content) {
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    qFatal("cannot write %s", qPrintable(path));
   file.write(content);
 }
 
 }  // namespace
 
 MessageRecorder::MessageRecorder() {
-  app::SetMessageOperation(
-      [this](QWidget* owner, unsigned style, const QString& caption, const QString& text) {
-        messages_.push_back({owner, style, caption, text});
-        return app::kIdOk;
-      });
+  ui::SetMessageOperation([this](const ui::WModelessDialog* owner, unsigned style,
+                                 const std::string& caption, const std::string& text) {
+    messages_.push_back(
+        {owner, style, QString::fromStdString(caption), QString::fromStdString(text)});
+    return ui::kIdOk;
+  });
 }
 
-MessageRecorder::~MessageRecorder() { app::SetMessageOperation({}); }
+MessageRecorder::~MessageRecorder() { ui::SetMessageOperation({}); }
 
 GuiSandbox& GuiSandbox::Instance() {
   static GuiSandbox sandbox;
@@ -33,6 +37,8 @@ GuiSandbox& GuiSandbox::Instance() {
 
 GuiSandbox::GuiSandbox() {
   if (!root_.isValid()) qFatal("no temporary folder");
+  static ui::qt::QtPlatform platform(app::ProgramDialogTemplates());
+  ui::SetPlatform(&platform);
   QDir().mkpath(home() + "/.config");
   // A German desktop folder, named as the XDG user directories name it.
   WriteFile(home() + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");

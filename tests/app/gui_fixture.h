@@ -1,18 +1,37 @@
 #pragma once
 
 #include "tests/support/test_support.h"
+#include "ui/controls.h"
+#include "ui/modeless_dialog.h"
+#include "ui/qt/widgets.h"
 
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
-#include <QWidget>
 
+#include <memory>
 #include <vector>
 
 namespace quastor::test {
 
+// The Qt widgets behind the form and its controls.
+inline QDialog* Window(const ui::WModelessDialog* form) { return ui::qt::DialogOf(*form); }
+inline QLineEdit* Edit(const std::unique_ptr<ui::WTextBox>& box) {
+  return ui::qt::WidgetOf<QLineEdit>(*box);
+}
+inline QPushButton* Button(const std::unique_ptr<ui::WCommandButton>& button) {
+  return ui::qt::WidgetOf<QPushButton>(*button);
+}
+inline QLabel* Label(const std::unique_ptr<ui::WLabel>& label) {
+  return ui::qt::WidgetOf<QLabel>(*label);
+}
+
 // One message the program showed, as the message operation received it.
 struct ShownMessage {
-  QWidget* owner;
+  const ui::WModelessDialog* owner;
   unsigned style;
   QString caption;
   QString text;
@@ -33,9 +52,10 @@ class MessageRecorder {
   std::vector<ShownMessage> messages_;
 };
 
-// A private home for the program: HOME and XDG_CONFIG_HOME in a temporary folder, with or
-// without a German desktop folder, and the process's private ODBC configuration, whose user
-// odbc.ini the test writes. Set up once per process, before the first ODBC call.
+// A private home for the program, with the Qt back end and the program's templates in use: HOME and
+// XDG_CONFIG_HOME in a temporary folder, with or without a German desktop folder, and the process's
+// private ODBC configuration, whose user odbc.ini the test writes. Set up once per process, before
+// the first ODBC call.
 class GuiSandbox {
  public:
   static GuiSandbox& Instance();

@@ -3,11 +3,11 @@
 // character set, never replaced; the text read from a box ending at its first NUL.
 #include "app/application.h"
 #include "app/form1.h"
-#include "app/message_box.h"
 #include "build_settings.h"
 #include "db/text.h"
 #include "gui_fixture.h"
 #include "tests/support/test_support.h"
+#include "ui/message_box.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -21,11 +21,16 @@
 #include <string>
 
 namespace app = quastor::app;
+namespace ui = quastor::ui;
 namespace db = quastor::db;
+using quastor::test::Button;
+using quastor::test::Edit;
 using quastor::test::GuiSandbox;
+using quastor::test::Label;
 using quastor::test::MessageRecorder;
 using quastor::test::OdbcSandbox;
 using quastor::test::PgServer;
+using quastor::test::Window;
 
 namespace {
 
@@ -78,7 +83,7 @@ void PressStart(app::Form1* form, Press press) {
       PressKey(Qt::Key_Return);
       break;
     case Press::kMouseClick:
-      QTest::mouseClick(form->cb_start, Qt::LeftButton);
+      QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
       break;
     case Press::kSpaceOnButton:
       PressKey(Qt::Key_Tab);
@@ -142,15 +147,15 @@ class InputTest : public QObject {
     const std::string user = CreateRole("richtig");
     app::Form1* form = OpenForm();
     TypeLogin(QString::fromStdString(user), "falsch");
-    QCOMPARE(QApplication::focusWidget(), form->textb_passwort);
+    QCOMPARE(QApplication::focusWidget(), Edit(form->textb_passwort));
     PressStart(form, press);
 
     QCOMPARE(recorder_->messages().size(), size_t{1});
     QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kConnectFailedMessage));
-    QCOMPARE(QApplication::focusWidget(), form->textb_passwort);
-    QVERIFY(form->textb_passwort->text().isEmpty());
-    QCOMPARE(form->textb_user->text(), QString::fromStdString(user));
-    QVERIFY(!form->textb_user->hasSelectedText());
+    QCOMPARE(QApplication::focusWidget(), Edit(form->textb_passwort));
+    QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
+    QCOMPARE(Edit(form->textb_user)->text(), QString::fromStdString(user));
+    QVERIFY(!Edit(form->textb_user)->hasSelectedText());
 
     // The next password, typed wherever the focus is, runs the report.
     Type("richtig");
@@ -195,10 +200,10 @@ class InputTest : public QObject {
     QVERIFY(scoped.ok());
     app::Form1* form = OpenForm();
     // Inserted as a paste would: a NUL is kept in the box.
-    form->textb_user->insert(QString::fromStdString(user) + user_tail);
-    form->textb_passwort->insert(typed_password);
-    QCOMPARE(form->textb_passwort->text(), typed_password);
-    QTest::mouseClick(form->cb_start, Qt::LeftButton);
+    Edit(form->textb_user)->insert(QString::fromStdString(user) + user_tail);
+    Edit(form->textb_passwort)->insert(typed_password);
+    QCOMPARE(Edit(form->textb_passwort)->text(), typed_password);
+    QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
 
     QCOMPARE(recorder_->messages().size(), size_t{1});
     QCOMPARE(recorder_->messages()[0].text,
@@ -224,8 +229,8 @@ class InputTest : public QObject {
 
     QCOMPARE(recorder_->messages().size(), size_t{1});
     QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kConnectFailedMessage));
-    QVERIFY(form->textb_passwort->text().isEmpty());
-    QVERIFY(!form->cb_start->isEnabled());
+    QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
+    QVERIFY(!Button(form->cb_start)->isEnabled());
     QVERIFY(!form->transaction_1->IsConnected());
     QVERIFY(!QFile::exists(ReportPath()));
 
@@ -270,8 +275,8 @@ class InputTest : public QObject {
   app::Form1* OpenForm() {
     app::Form1* form = app::CreateMainForm();
     if (form != nullptr) {
-      QApplication::setActiveWindow(form);
-      if (!QTest::qWaitForWindowActive(form)) qWarning("form not active");
+      QApplication::setActiveWindow(Window(form));
+      if (!QTest::qWaitForWindowActive(Window(form))) qWarning("form not active");
     }
     return form;
   }

@@ -2,10 +2,10 @@
 // whole run, a wrong password and the retry, and what a broken database or desktop does.
 #include "app/application.h"
 #include "app/form1.h"
-#include "app/message_box.h"
 #include "build_settings.h"
 #include "gui_fixture.h"
 #include "tests/support/test_support.h"
+#include "ui/message_box.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +15,15 @@
 #include <QtTest>
 
 namespace app = quastor::app;
+namespace ui = quastor::ui;
+using quastor::test::Button;
+using quastor::test::Edit;
 using quastor::test::GuiSandbox;
+using quastor::test::Label;
 using quastor::test::MessageRecorder;
 using quastor::test::OdbcSandbox;
 using quastor::test::PgServer;
+using quastor::test::Window;
 
 namespace {
 
@@ -71,8 +76,10 @@ class StartActionTest : public QObject {
   void init() {
     QVERIFY(server_.Exec("DROP SCHEMA IF EXISTS dba CASCADE;", database_));
     QVERIFY(server_.Exec(kTables, database_));
-    QVERIFY(server_.Exec("GRANT USAGE ON SCHEMA dba TO " + user_ + ";"
-                         "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO " + user_ + ";",
+    QVERIFY(server_.Exec("GRANT USAGE ON SCHEMA dba TO " + user_ +
+                             ";"
+                             "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO " +
+                             user_ + ";",
                          database_));
     GuiSandbox::Instance().SetDesktopExists(true);
     QFile::remove(ReportPath());
@@ -91,15 +98,16 @@ class StartActionTest : public QObject {
       bool queries_open = false;
       quastor::test::ShownMessage message{};
     } at_message;
-    app::SetMessageOperation([&](QWidget* owner, unsigned style, const QString& caption,
-                                 const QString& text) {
+    ui::SetMessageOperation([&](const ui::WModelessDialog* owner, unsigned style,
+                                const std::string& caption, const std::string& text) {
       app::Form1* form = app::main_form;
       at_message.file_written = QFile::exists(ReportPath());
       at_message.connected = form->transaction_1->IsConnected();
       at_message.queries_open =
           form->query_einstellungen->IsOpen() && form->query_konfiguration->IsOpen();
-      at_message.message = {owner, style, caption, text};
-      return app::kIdOk;
+      at_message.message = {owner, style, QString::fromStdString(caption),
+                            QString::fromStdString(text)};
+      return ui::kIdOk;
     });
 
     bool closed_after_click = false;
@@ -108,9 +116,9 @@ class StartActionTest : public QObject {
     app::ApplicationClass application;
     QTimer::singleShot(0, [&] {
       app::Form1* form = app::main_form;
-      QTest::keyClicks(form->textb_user, QString::fromStdString(user_));
-      QTest::keyClicks(form->textb_passwort, "richtig");
-      QTest::mouseClick(form->cb_start, Qt::LeftButton);
+      QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
+      QTest::keyClicks(Edit(form->textb_passwort), "richtig");
+      QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
       // The close is only requested: the handler has returned and the form is still there.
       closed_after_click =
           !form->query_einstellungen->IsOpen() && !form->query_konfiguration->IsOpen();
@@ -124,7 +132,7 @@ class StartActionTest : public QObject {
     QVERIFY2(at_message.connected, "the connection stays open while the message is shown");
     QVERIFY(at_message.queries_open);
     QVERIFY(at_message.message.owner != nullptr);  // the form
-    QCOMPARE(at_message.message.style, app::kMbOk | app::kMbIconInformation);
+    QCOMPARE(at_message.message.style, ui::kMbOk | ui::kMbIconInformation);
     QCOMPARE(at_message.message.caption, QStringLiteral("Quastor"));
     QCOMPARE(at_message.message.text, QString::fromUtf8(app::kReportWrittenMessage) +
                                           QString::fromUtf8(quastor::build::kReportEmail) + '.');
@@ -138,27 +146,27 @@ class StartActionTest : public QObject {
 
   void wrongPasswordThenRetry() {
     app::Form1* form = OpenForm();
-    QTest::keyClicks(form->textb_user, QString::fromStdString(user_));
-    QTest::keyClicks(form->textb_passwort, "falsch");
-    QTest::keyClick(form->textb_passwort, Qt::Key_Return);
+    QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
+    QTest::keyClicks(Edit(form->textb_passwort), "falsch");
+    QTest::keyClick(Edit(form->textb_passwort), Qt::Key_Return);
 
     QCOMPARE(recorder_->messages().size(), size_t{1});
     const auto& failure = recorder_->messages()[0];
     QCOMPARE(failure.text, QString::fromUtf8(app::kConnectFailedMessage));
     QCOMPARE(failure.caption, QStringLiteral("Quastor - Fehler"));
-    QCOMPARE(failure.style, app::kMbOk | app::kMbIconStop);
+    QCOMPARE(failure.style, ui::kMbOk | ui::kMbIconStop);
     QCOMPARE(failure.owner, form);
-    QVERIFY(form->textb_passwort->text().isEmpty());
-    QCOMPARE(form->textb_user->text(), QString::fromStdString(user_));
-    QVERIFY(!form->cb_start->isEnabled());
+    QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
+    QCOMPARE(Edit(form->textb_user)->text(), QString::fromStdString(user_));
+    QVERIFY(!Button(form->cb_start)->isEnabled());
     QVERIFY(!form->transaction_1->IsConnected());
     QVERIFY(!QFile::exists(ReportPath()));
     QCoreApplication::processEvents();
     QVERIFY(form->HasWindow());
 
-    QTest::keyClicks(form->textb_passwort, "richtig");
-    QVERIFY(form->cb_start->isEnabled());
-    QTest::keyClick(form->textb_passwort, Qt::Key_Return);
+    QTest::keyClicks(Edit(form->textb_passwort), "richtig");
+    QVERIFY(Button(form->cb_start)->isEnabled());
+    QTest::keyClick(Edit(form->textb_passwort), Qt::Key_Return);
     QCOMPARE(recorder_->messages().size(), size_t{2});
     QCOMPARE(recorder_->messages()[1].caption, QStringLiteral("Quastor"));
     QVERIFY(QFile::exists(ReportPath()));
@@ -169,41 +177,45 @@ class StartActionTest : public QObject {
     // A role whose name has blanks around it, with a password of its own: it connects only
     // when nothing trims the name on the way.
     const std::string padded = " " + user_ + " ";
-    QVERIFY(server_.Exec("CREATE ROLE \"" + padded + "\" LOGIN PASSWORD 'gepolstert';"
-                         "GRANT USAGE ON SCHEMA dba TO \"" + padded + "\";"
-                         "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO \"" + padded + "\";",
+    QVERIFY(server_.Exec("CREATE ROLE \"" + padded +
+                             "\" LOGIN PASSWORD 'gepolstert';"
+                             "GRANT USAGE ON SCHEMA dba TO \"" +
+                             padded +
+                             "\";"
+                             "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO \"" +
+                             padded + "\";",
                          database_));
     app::Form1* form = OpenForm();
-    QTest::keyClicks(form->textb_user, QString::fromStdString(padded));
-    QTest::keyClicks(form->textb_passwort, "gepolstert");
-    QTest::keyClick(form->textb_passwort, Qt::Key_Return);
+    QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(padded));
+    QTest::keyClicks(Edit(form->textb_passwort), "gepolstert");
+    QTest::keyClick(Edit(form->textb_passwort), Qt::Key_Return);
     server_.Exec("DROP OWNED BY \"" + padded + "\"; DROP ROLE \"" + padded + "\";", database_);
     QCOMPARE(recorder_->messages().size(), size_t{1});
-    QCOMPARE(recorder_->messages()[0].style, app::kMbOk | app::kMbIconInformation);
+    QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconInformation);
     QVERIFY(QFile::exists(ReportPath()));
   }
 
   void missingSettingsTableStillGivesTheReport() {
     QVERIFY(server_.Exec("DROP TABLE dba.einstellungen;", database_));
     app::Form1* form = OpenForm();
-    QTest::keyClicks(form->textb_user, QString::fromStdString(user_));
-    QTest::keyClicks(form->textb_passwort, "richtig");
-    QTest::mouseClick(form->cb_start, Qt::LeftButton);
+    QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
+    QTest::keyClicks(Edit(form->textb_passwort), "richtig");
+    QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
     QCOMPARE(recorder_->messages().size(), size_t{1});
-    QCOMPARE(recorder_->messages()[0].style, app::kMbOk | app::kMbIconInformation);
-    QCOMPARE(ReportTextOf(ReadFile(ReportPath())), QByteArray("brimseln\n\n") + kKonfigurationLines);
+    QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconInformation);
+    QCOMPARE(ReportTextOf(ReadFile(ReportPath())),
+             QByteArray("brimseln\n\n") + kKonfigurationLines);
   }
 
   void desktopGoneBeforeWritingShowsTheFailureAndStillCloses() {
     app::Form1* form = OpenForm();
     GuiSandbox::Instance().SetDesktopExists(false);
-    QTest::keyClicks(form->textb_user, QString::fromStdString(user_));
-    QTest::keyClicks(form->textb_passwort, "richtig");
-    QTest::mouseClick(form->cb_start, Qt::LeftButton);
+    QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
+    QTest::keyClicks(Edit(form->textb_passwort), "richtig");
+    QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
     QCOMPARE(recorder_->messages().size(), size_t{1});
-    QCOMPARE(recorder_->messages()[0].text,
-             QString::fromUtf8(app::kReportFailedMessage));
-    QCOMPARE(recorder_->messages()[0].style, app::kMbOk | app::kMbIconStop);
+    QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kReportFailedMessage));
+    QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconStop);
     QVERIFY(!QFile::exists(ReportPath()));
     QVERIFY(!form->transaction_1->IsConnected());
     QTRY_VERIFY(!form->HasWindow());
@@ -215,8 +227,8 @@ class StartActionTest : public QObject {
   app::Form1* OpenForm() {
     app::Form1* form = app::CreateMainForm();
     if (form != nullptr) {
-      QApplication::setActiveWindow(form);
-      if (!QTest::qWaitForWindowActive(form)) qWarning("form not active");
+      QApplication::setActiveWindow(Window(form));
+      if (!QTest::qWaitForWindowActive(Window(form))) qWarning("form not active");
     }
     return form;
   }

@@ -1,0 +1,86 @@
+#include "controls.h"
+
+#include "db/text.h"
+#include "modeless_dialog.h"
+
+#include <string_view>
+
+namespace quastor::ui {
+
+WControl::WControl() = default;
+
+WControl::~WControl() = default;
+
+bool WControl::Attach(WModelessDialog& form, int item_id) {
+  DialogWindow* dialog = form.window();
+  if (dialog == nullptr) return false;
+  window_ = dialog->AttachItem(item_id,
+                               [this](ControlNotification notification) { Notify(notification); });
+  return window_ != nullptr;
+}
+
+void WControl::SetName(const std::string& name) {
+  if (window_ != nullptr) window_->SetName(name);
+}
+
+void WControl::SetFont(const WFont& font) {
+  if (window_ != nullptr) window_->SetFont(font);
+}
+
+void WControl::Enable(bool enabled) {
+  if (window_ != nullptr) window_->Enable(enabled);
+}
+
+bool WControl::IsEnabled() const { return window_ != nullptr && window_->IsEnabled(); }
+
+void WControl::SetFocus() {
+  if (window_ != nullptr) window_->SetFocus();
+}
+
+void WLabel::SetAutoSize(bool on) {
+  // The texts of the program's labels never change after this: sizing once is all.
+  if (on && window() != nullptr) window()->FitToText();
+}
+
+std::optional<std::string> WTextBox::Text() const {
+  if (window() == nullptr) return std::string();
+  const std::wstring text = window()->WideText();
+  // A pasted NUL would end the text wherever it goes as a C string: it ends it here.
+  std::wstring_view up_to_nul(text);
+  up_to_nul = up_to_nul.substr(0, up_to_nul.find(L'\0'));
+  return db::WideToLocale(up_to_nul);
+}
+
+std::size_t WTextBox::TextLength() const {
+  return window() != nullptr ? window()->TextLength() : 0;
+}
+
+void WTextBox::SetText(const std::string& utf8) {
+  if (window() != nullptr) window()->SetText(utf8);
+}
+
+void WTextBox::SetPasswordChar(char character) {
+  if (window() != nullptr) window()->SetPasswordChar(character);
+}
+
+void WTextBox::Deselect() {
+  if (window() != nullptr) window()->Deselect();
+}
+
+void WTextBox::Notify(ControlNotification notification) {
+  if (notification == ControlNotification::kChange) ChangeEvent.Raise();
+}
+
+void WCommandButton::MakeDefault() {
+  if (window() != nullptr) window()->MakeDefault();
+}
+
+void WCommandButton::SetPushedLook(bool pushed) {
+  if (window() != nullptr) window()->SetPushedLook(pushed);
+}
+
+void WCommandButton::Notify(ControlNotification notification) {
+  if (notification == ControlNotification::kClick) ClickEvent.Raise();
+}
+
+}  // namespace quastor::ui

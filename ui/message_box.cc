@@ -1,0 +1,45 @@
+#include "message_box.h"
+
+#include "modeless_dialog.h"
+#include "platform.h"
+
+#include <memory>
+
+namespace quastor::ui {
+namespace {
+
+MessageOperation& ReplacedOperation() {
+  static MessageOperation operation;
+  return operation;
+}
+
+const WModelessDialog* OwnerFor(const WModelessDialog* owner) {
+  if (owner == nullptr || !owner->HasWindow()) return nullptr;
+  if (!owner->IsVisible() || !owner->IsEnabled()) return nullptr;
+  return owner;
+}
+
+}  // namespace
+
+void SetMessageOperation(MessageOperation operation) { ReplacedOperation() = std::move(operation); }
+
+int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string& caption,
+                const std::string& text) {
+  const WModelessDialog* chosen_owner = OwnerFor(owner);
+  Platform* platform = CurrentPlatform();
+  const std::unique_ptr<SavedFocus> saved =
+      platform != nullptr ? platform->SaveActiveWindowAndFocus() : nullptr;
+
+  int code = 0;
+  if (const MessageOperation& replaced = ReplacedOperation()) {
+    code = replaced(chosen_owner, style, caption, text);
+  } else if (platform != nullptr) {
+    code = platform->ShowMessageBox(chosen_owner != nullptr ? chosen_owner->window() : nullptr,
+                                    style, caption, text);
+  }
+
+  if (saved != nullptr) saved->Restore();
+  return code >= 1 && code <= 9 ? code : 10;
+}
+
+}  // namespace quastor::ui

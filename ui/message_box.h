@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quastor::ui {
+
+class WModelessDialog;
+
+// Message box styles and button codes, as the program uses them.
+inline constexpr unsigned kMbOk = 0x0;
+inline constexpr unsigned kMbIconStop = 0x10;
+inline constexpr unsigned kMbIconInformation = 0x40;
+inline constexpr int kIdOk = 1;
+
+// Shows a modal message box; texts UTF-8. The owner is `owner` only when it is given, has a
+// window, and that window is visible and enabled; otherwise the box has no owner. The
+// previously active window and focus are restored afterwards. Returns the code of the button
+// that closed the box (1 to 9), else 10.
+int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string& caption,
+                const std::string& text);
+
+// What shows the box, given the owner that the rule above chose (or null). Tests replace it
+// with a recorder; an empty function restores the back end's.
+using MessageOperation = std::function<int(const WModelessDialog* owner, unsigned style,
+                                           const std::string& caption, const std::string& text)>;
+void SetMessageOperation(MessageOperation operation);
+
+}  // namespace quastor::ui

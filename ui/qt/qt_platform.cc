@@ -1,0 +1,129 @@
+#include "qt_platform.h"
+
+#include "qt_dialog.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+
+#include <unistd.h>
+#include <string>
+
+namespace quastor::ui::qt {
+namespace {
+
+constexpr unsigned kMbIconStop = 0x10;
+constexpr unsigned kMbIconInformation = 0x40;
+constexpr int kIdOk = 1;
+
+QMessageBox::Icon IconOfStyle(unsigned style) {
+  switch (style & 0xF0) {
+    case kMbIconStop:
+      return QMessageBox::Critical;
+    case kMbIconInformation:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+class QtSavedFocus : public SavedFocus {
+ public:
+  QtSavedFocus() : active_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+  void Restore() override {
+    if (active_) active_->activateWindow();
+    if (focus_) focus_->setFocus(Qt::OtherFocusReason);
+  }
+
+ private:
+  QPointer<QWidget> active_;
+  QPointer<QWidget> focus_;
+};
+
+// Qt aborts when it cannot open a display; turn that into one clear line and exit code -1.
+// Its warnings on the way there are swallowed so that the line stands alone.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
+  if (type == QtFatalMsg) {
+    static const char kLine[] =
+        "quastor: Es kann keine Verbindung zur grafischen Oberfläche (Display) hergestellt "
+        "werden.\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    _exit(255);
+  }
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(std::span<const DialogTemplate* const> templates) : templates_(templates) {
+  // Only the main form's close ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+std::unique_ptr<DialogWindow> QtPlatform::CreateDialogWindow(std::string_view template_name,
+                                                             std::function<void()> close_message) {
+  const DialogTemplate* dialog_template = FindDialogTemplate(templates_, template_name);
+  if (dialog_template == nullptr) return nullptr;
+  return std::make_unique<QtDialogWindow>(*dialog_template, std::move(close_message));
+}
+
+std::optional<Rect> QtPlatform::WorkArea() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return std::nullopt;
+  const QRect area = screen->availableGeometry();
+  return Rect{area.left(), area.top(), area.width(), area.height()};
+}
+
+int QtPlatform::RunMessageLoop() {
+  QEventLoop loop;
+  main_loop_ = &loop;
+  const int code = loop.exec();
+  main_loop_ = nullptr;
+  return code;
+}
+
+void QtPlatform::EndMessageLoop(int exit_code) {
+  // Only the main loop: a message box's own loop goes on until the box is closed.
+  if (main_loop_ != nullptr) main_loop_->exit(exit_code);
+}
+
+int QtPlatform::ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
+                               const std::string& text) {
+  QWidget* owner_window =
+      owner != nullptr ? static_cast<QtDialogWindow*>(owner)->dialog() : nullptr;
+  QMessageBox box(IconOfStyle(style), QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Ok, owner_window);
+  // Without an owner there is no window to block: make the box modal for the whole program.
+  box.setWindowModality(owner_window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+  box.exec();
+  return kIdOk;
+}
+
+std::unique_ptr<SavedFocus> QtPlatform::SaveActiveWindowAndFocus() {
+  return std::make_unique<QtSavedFocus>();
+}
+
+void QtPlatform::BeginBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtPlatform::EndBusyCursor() { QApplication::restoreOverrideCursor(); }
+
+int RunApplication(WApplication& application, std::span<const DialogTemplate* const> templates,
+                   const char* program_name) {
+  // Qt would take -style, -stylesheet, -platform, -reverse and more from the command line.
+  std::string name = program_name != nullptr ? program_name : "quastor";
+  char* qt_argv[] = {name.data(), nullptr};
+  int qt_argc = 1;
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  QApplication qt_application(qt_argc, qt_argv);
+  qInstallMessageHandler(previous);
+
+  QtPlatform platform(templates);
+  SetPlatform(&platform);
+  const int exit_code = application.RunEvents();
+  SetPlatform(nullptr);
+  return exit_code;
+}
+
+}  // namespace quastor::ui::qt
