@@ -1,5 +1,6 @@
 #include "application.h"
 #include "db/text.h"
+#include "odbc_log.h"
 
 #include <clocale>
 
@@ -11,5 +12,6 @@ quastor::app::ApplicationClass application;
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   quastor::db::DecideCodePage();
+  quastor::app::InstallOdbcLog();
   return application.Run(argc, argv);
 }

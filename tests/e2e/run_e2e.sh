@@ -7,6 +7,10 @@
 #                  exit 0 and BRMSKonf.dat byte for byte as expected
 #   retry          a wrong password first: the error box, the password box emptied, Start
 #                  disabled; then the right password and the report
+#   odbc-log       retry with QT_LOGGING_RULES="quastor.odbc.debug=true": the log on standard
+#                  error carries the SQLSTATE and message of the failed connect (psqlODBC
+#                  reports a refused login as 08001 with the server's message), and neither
+#                  password nor any connect string appears anywhere in the program's output
 #   no-datasource  no Brimsel data source: the error box before the form, exit 0, no file
 #   no-display     no X server reachable: exit 255 and one line on standard error
 # The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
@@ -122,8 +126,11 @@ exec 3>&-
 wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
+log_rules=""
+[ "$scenario" = odbc-log ] && log_rules="quastor.odbc.debug=true"
+wrong_password='Fa1sch;Wort'
 env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
-  ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
+  QT_LOGGING_RULES="$log_rules" ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
@@ -174,10 +181,10 @@ form=$(visible_windows '^Quastor$' | head -1)
 sleep 0.3
 focus "$form"
 
-if [ "$scenario" = retry ]; then
+if [ "$scenario" = retry ] || [ "$scenario" = odbc-log ]; then
   xdotool type --delay 20 "$user"
   xdotool key Tab
-  xdotool type --delay 20 "falsch"
+  xdotool type --delay 20 "$wrong_password"
   xdotool key Return
   dismiss_box '^Quastor - Fehler$' 1
   wait_until 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quastor - Fehler$')\" ]" ||
@@ -208,4 +215,15 @@ cmp "$work/expected" "$report_file" || {
   fail "BRMSKonf.dat differs from the expected bytes"
 }
 [ ! -s "$work/quastor.out" ] || fail "Quastor printed to standard output"
+if [ "$scenario" = odbc-log ]; then
+  grep -q '^quastor.odbc: SQLDriverConnect: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed' \
+    "$work/quastor.err" || fail "the log lacks the failed connect: $(cat "$work/quastor.err")"
+  for secret in "$password" "$wrong_password" "PWD=" "UID="; do
+    ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" ||
+      fail "the output holds '$secret'"
+  done
+else
+  # Off unless asked for.
+  ! grep -q 'quastor.odbc' "$work/quastor.err" || fail "the ODBC log is on by default"
+fi
 echo "PASS ($scenario)"
