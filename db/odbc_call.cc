@@ -19,7 +19,7 @@ void Tell(const OdbcCallRecord& record) {
   if (const OdbcDiagnosticsSink& sink = Sink()) sink(record);
 }
 
-// SQLError of ODBC 2 takes the three handles and reports on the most specific one given; each
+// SQLError of ODBC 2 takes the three handles and reports on the narrowest one given; each
 // call hands out the next record of that handle.
 void ReadDiagnostics(const OdbcApi& api, OdbcHandleKind kind, SQLHANDLE handle,
                      std::vector<OdbcDiagnostic>& out) {
