@@ -220,8 +220,7 @@ bool Form1::FindDatabase() {
   if (GetDesktopFolder(path)) {
     desktop_path = path;
   } else {
-    WMessageBox(nullptr, kMbOk | kMbIconStop, FromUtf8(kErrorCaption),
-                FromUtf8(kNoDesktopMessage));
+    WMessageBox(nullptr, kMbOk | kMbIconStop, FromUtf8(kErrorCaption), FromUtf8(kNoDesktopMessage));
     RequestClose();
   }
   return false;
@@ -231,7 +230,7 @@ std::string Form1::FindDataSourceInRegistry() { return db::FindDataSourceInRegis
 
 bool Form1::GetDesktopFolder(char (&buffer)[db::kMaxPath]) { return db::GetDesktopFolder(buffer); }
 
-std::string Form1::BuildReportText() {
+std::optional<std::string> Form1::BuildReportText() {
   return report::BuildReportText(*query_einstellungen, *query_konfiguration);
 }
 
@@ -245,9 +244,12 @@ void Form1::WriteReportFile(const std::string& report_text) {
     WMessageBox(this, kMbOk | kMbIconInformation, FromUtf8(kInfoCaption),
                 FromUtf8(kReportWrittenMessage) + FromUtf8(build::kReportEmail) + '.');
   } else {
-    WMessageBox(this, kMbOk | kMbIconStop, FromUtf8(kErrorCaption),
-                FromUtf8(kReportFailedMessage));
+    ShowReportFailedMessage();
   }
+}
+
+void Form1::ShowReportFailedMessage() {
+  WMessageBox(this, kMbOk | kMbIconStop, FromUtf8(kErrorCaption), FromUtf8(kReportFailedMessage));
 }
 
 bool Form1::cb_start_Click() {
@@ -267,15 +269,24 @@ bool Form1::cb_start_Click() {
     connected = transaction_1->Connect();
   }
   if (connected) {
-    std::string report_text;
+    std::optional<std::string> report_text;
     {
       BusyCursor busy;
+      // What Open returns is judged while the lines are built: a missing table gives no
+      // lines, any other failure makes the report incomplete.
       query_einstellungen->Open();
       query_konfiguration->Open();
-      report_text = datasource_name + "\n";
-      report_text += BuildReportText();
+      if (std::optional<std::string> lines = BuildReportText()) {
+        report_text = datasource_name + "\n";
+        *report_text += *lines;
+      }
     }
-    WriteReportFile(report_text);
+    // An incomplete report is never written: an existing one stays as it was.
+    if (report_text) {
+      WriteReportFile(*report_text);
+    } else {
+      ShowReportFailedMessage();
+    }
     query_einstellungen->Close();
     query_konfiguration->Close();
     transaction_1->Disconnect();

@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quastor::app {
@@ -22,7 +23,8 @@ inline constexpr const char kReportWrittenMessage[] =
     "Die Ausgabedatei wurde erfolgreich erstellt.\n\n"
     "Sie finden sie nun als 'BRMSKonf.dat' auf Ihrem Desktop.\n\n"
     "Bitte senden Sie die Datei unverändert als Attachment (Anhang)\nan ";
-inline constexpr const char kReportFailedMessage[] = "Die Ausgabedatei konnte nicht erstellt werden.";
+inline constexpr const char kReportFailedMessage[] =
+    "Die Ausgabedatei konnte nicht erstellt werden.";
 
 // The login form: the user name and password of the database, and "Start".
 class Form1 : public Form1_Base {
@@ -45,7 +47,8 @@ class Form1 : public Form1_Base {
   std::string FindDataSourceInRegistry();
   bool GetDesktopFolder(char (&buffer)[db::kMaxPath]);
 
-  std::string BuildReportText();
+  // The report lines, or nothing when the database did not deliver all of them.
+  std::optional<std::string> BuildReportText();
   // Writes the report file and shows whether that worked.
   void WriteReportFile(const std::string& report_text);
 
@@ -58,6 +61,7 @@ class Form1 : public Form1_Base {
   void SetUpDatabaseObjects();
   void ApplyStartEnablingRule();
   void WireControlHandlers();
+  void ShowReportFailedMessage();
 
   // Shows every character of the password as '*'.
   std::unique_ptr<QProxyStyle> password_style_;

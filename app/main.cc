@@ -1,5 +1,6 @@
 #include "application.h"
 #include "db/text.h"
+#include "odbc_log.h"
 
 #include <clocale>
 #include <optional>
@@ -12,6 +13,7 @@ quastor::app::ApplicationClass application;
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   quastor::db::DecideCodePage();
+  quastor::app::InstallOdbcLog();
   if (const std::optional<int> answered = quastor::app::AnswerCommandLine(argc, argv)) {
     return *answered;
   }
