@@ -180,7 +180,7 @@ std::string Form1::FindDataSourceInRegistry() { return db::FindDataSourceInRegis
 
 bool Form1::GetDesktopFolder(char (&buffer)[db::kMaxPath]) { return db::GetDesktopFolder(buffer); }
 
-std::string Form1::BuildReportText() {
+std::optional<std::string> Form1::BuildReportText() {
   return report::BuildReportText(*query_einstellungen, *query_konfiguration);
 }
 
@@ -194,9 +194,11 @@ void Form1::WriteReportFile(const std::string& report_text) {
     ui::WMessageBox(this, ui::kMbOk | ui::kMbIconInformation, kInfoCaption,
                     std::string(kReportWrittenMessage) + build::kReportEmail + '.');
   } else {
-    ShowError(this, kReportFailedMessage);
+    ShowReportFailedMessage();
   }
 }
+
+void Form1::ShowReportFailedMessage() { ShowError(this, kReportFailedMessage); }
 
 bool Form1::cb_start_Click() {
   start_action_running_ = true;
@@ -215,15 +217,24 @@ bool Form1::cb_start_Click() {
     connected = transaction_1->Connect();
   }
   if (connected) {
-    std::string report_text;
+    std::optional<std::string> report_text;
     {
       ui::BusyCursor busy;
+      // What Open returns is judged while the lines are built: a missing table gives no
+      // lines, any other failure makes the report incomplete.
       query_einstellungen->Open();
       query_konfiguration->Open();
-      report_text = datasource_name + "\n";
-      report_text += BuildReportText();
+      if (std::optional<std::string> lines = BuildReportText()) {
+        report_text = datasource_name + "\n";
+        *report_text += *lines;
+      }
     }
-    WriteReportFile(report_text);
+    // An incomplete report is never written: an existing one stays as it was.
+    if (report_text) {
+      WriteReportFile(*report_text);
+    } else {
+      ShowReportFailedMessage();
+    }
     query_einstellungen->Close();
     query_konfiguration->Close();
     transaction_1->Disconnect();

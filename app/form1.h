@@ -3,6 +3,7 @@
 #include "db/desktop_folder.h"
 #include "form1_base.h"
 
+#include <optional>
 #include <string>
 
 namespace quastor::app {
@@ -46,7 +47,8 @@ class Form1 : public Form1_Base {
   std::string FindDataSourceInRegistry();
   bool GetDesktopFolder(char (&buffer)[db::kMaxPath]);
 
-  std::string BuildReportText();
+  // The report lines, or nothing when the database did not deliver all of them.
+  std::optional<std::string> BuildReportText();
   // Writes the report file and shows whether that worked.
   void WriteReportFile(const std::string& report_text);
 
@@ -59,6 +61,7 @@ class Form1 : public Form1_Base {
   void SetUpDatabaseObjects();
   void ApplyStartEnablingRule();
   void WireControlHandlers();
+  void ShowReportFailedMessage();
 
   // A close that arrives while the Start action waits in a message box would pull the
   // controls and the connection from under it: it is ignored until the action has ended.

@@ -1,5 +1,6 @@
 // The program's entry point on Linux: the class library's Qt back end runs the application.
 #include "application.h"
+#include "db/odbc_log.h"
 #include "db/text.h"
 #include "form1_template.h"
 #include "ui/qt/qt_platform.h"
@@ -15,6 +16,7 @@ quastor::app::ApplicationClass application;
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   quastor::db::DecideCodePage();
+  quastor::db::InstallOdbcLog();
   if (const std::optional<int> answered = quastor::app::AnswerCommandLine(argc, argv)) {
     return *answered;
   }

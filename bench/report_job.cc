@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -94,9 +95,12 @@ int main(int argc, char** argv) {
   clock.Lap("open");
   // Built as the Start action builds it: the name line, then the report lines appended.
   std::string report_text = data_source + "\n";
-  report_text += quastor::report::BuildReportText(einstellungen, konfiguration);
+  const std::optional<std::string> lines =
+      quastor::report::BuildReportText(einstellungen, konfiguration);
+  if (lines) report_text += *lines;
   clock.Lap("text");
-  const bool written = quastor::report::WriteReportFileContent(desktop, report_text);
+  const bool written =
+      lines.has_value() && quastor::report::WriteReportFileContent(desktop, report_text);
   clock.Lap("file");
 
   einstellungen.Close();

@@ -1,9 +1,12 @@
 #include "odbc_driver.h"
 
+#include "odbc_call.h"
+
 #include <dlfcn.h>
 
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 namespace quastor::db {
 namespace {
@@ -25,35 +28,23 @@ std::map<std::string, std::shared_ptr<WODBCDriver>>& LoadedDrivers() {
 }
 
 // Each entry point resolved on its own: a missing one stays null and does not sink the rest.
-template <typename Fn>
-void Resolve(void* library, const char* name, Fn& entry) {
-  entry = reinterpret_cast<Fn>(dlsym(library, name));
+template <auto... Entries>
+OdbcApi ResolveEntries(void* library) {
+  OdbcApi api;
+  ((api.*Entries = reinterpret_cast<std::remove_reference_t<decltype(api.*Entries)>>(
+        dlsym(library, kOdbcEntryPoint<Entries>.name))),
+   ...);
+  return api;
 }
 
 OdbcApi ResolveApi(void* library) {
-  OdbcApi api;
-  Resolve(library, "SQLAllocEnv", api.AllocEnv);
-  Resolve(library, "SQLFreeEnv", api.FreeEnv);
-  Resolve(library, "SQLAllocConnect", api.AllocConnect);
-  Resolve(library, "SQLFreeConnect", api.FreeConnect);
-  Resolve(library, "SQLSetConnectOption", api.SetConnectOption);
-  Resolve(library, "SQLDriverConnect", api.DriverConnect);
-  Resolve(library, "SQLDisconnect", api.Disconnect);
-  Resolve(library, "SQLDataSources", api.DataSources);
-  Resolve(library, "SQLGetInfo", api.GetInfo);
-  Resolve(library, "SQLAllocStmt", api.AllocStmt);
-  Resolve(library, "SQLFreeStmt", api.FreeStmt);
-  Resolve(library, "SQLSetStmtOption", api.SetStmtOption);
-  Resolve(library, "SQLGetStmtOption", api.GetStmtOption);
-  Resolve(library, "SQLPrepare", api.Prepare);
-  Resolve(library, "SQLExecute", api.Execute);
-  Resolve(library, "SQLExecDirect", api.ExecDirect);
-  Resolve(library, "SQLNumResultCols", api.NumResultCols);
-  Resolve(library, "SQLDescribeCol", api.DescribeCol);
-  Resolve(library, "SQLColAttributes", api.ColAttributes);
-  Resolve(library, "SQLExtendedFetch", api.ExtendedFetch);
-  Resolve(library, "SQLGetData", api.GetData);
-  return api;
+  return ResolveEntries<
+      &OdbcApi::AllocEnv, &OdbcApi::FreeEnv, &OdbcApi::AllocConnect, &OdbcApi::FreeConnect,
+      &OdbcApi::SetConnectOption, &OdbcApi::DriverConnect, &OdbcApi::Disconnect,
+      &OdbcApi::DataSources, &OdbcApi::GetInfo, &OdbcApi::AllocStmt, &OdbcApi::FreeStmt,
+      &OdbcApi::SetStmtOption, &OdbcApi::GetStmtOption, &OdbcApi::Prepare, &OdbcApi::Execute,
+      &OdbcApi::ExecDirect, &OdbcApi::NumResultCols, &OdbcApi::DescribeCol, &OdbcApi::ColAttributes,
+      &OdbcApi::ExtendedFetch, &OdbcApi::GetData, &OdbcApi::Error>(library);
 }
 
 }  // namespace
@@ -68,7 +59,7 @@ const std::string& DriverManagerLibraryName() {
   return LibraryName();
 }
 
-std::shared_ptr<WODBCDriver> WODBCDriver::Acquire() {
+std::shared_ptr<WODBCDriver> WODBCDriver::Acquire(OdbcCallRecord* record) {
   std::lock_guard lock(DriverMutex());
   const std::string& name = LibraryName();
   auto& slot = LoadedDrivers()[name];
@@ -78,7 +69,10 @@ std::shared_ptr<WODBCDriver> WODBCDriver::Acquire() {
   // holds at exit is neither unmapped under it nor taken for a leak.
   void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (library == nullptr) {
-    dlerror();  // clear the pending error; a missing driver manager is reported as null only
+    // Read at once: the next dl* call replaces it. It names the library and the reason.
+    const char* error = dlerror();
+    OdbcCallRecord local;
+    RecordFailure(record != nullptr ? *record : local, "dlopen", error != nullptr ? error : name);
     return nullptr;
   }
   std::shared_ptr<WODBCDriver> driver(new WODBCDriver(library, ResolveApi(library)));
@@ -87,16 +81,20 @@ std::shared_ptr<WODBCDriver> WODBCDriver::Acquire() {
 }
 
 WODBCDriver::~WODBCDriver() {
-  if (environment_ != SQL_NULL_HENV && api_.FreeEnv != nullptr) api_.FreeEnv(environment_);
+  if (environment_ != SQL_NULL_HENV) {
+    OdbcCallRecord record;
+    CallOdbc<&OdbcApi::FreeEnv>(api_, record, environment_);
+  }
   dlclose(library_);
 }
 
-SQLHENV WODBCDriver::AcquireEnvironment() {
+SQLHENV WODBCDriver::AcquireEnvironment(OdbcCallRecord& record) {
   std::lock_guard lock(DriverMutex());
   if (environment_users_ == 0) {
-    if (api_.AllocEnv == nullptr) return SQL_NULL_HENV;
     SQLHENV environment = SQL_NULL_HENV;
-    if (!Succeeded(api_.AllocEnv(&environment))) return SQL_NULL_HENV;
+    if (!Succeeded(CallOdbc<&OdbcApi::AllocEnv>(api_, record, &environment))) {
+      return SQL_NULL_HENV;
+    }
     environment_ = environment;
   }
   ++environment_users_;
@@ -107,7 +105,8 @@ void WODBCDriver::ReleaseEnvironment() {
   std::lock_guard lock(DriverMutex());
   if (environment_users_ == 0) return;
   if (--environment_users_ == 0) {
-    if (api_.FreeEnv != nullptr) api_.FreeEnv(environment_);
+    OdbcCallRecord record;
+    CallOdbc<&OdbcApi::FreeEnv>(api_, record, environment_);
     environment_ = SQL_NULL_HENV;
   }
 }

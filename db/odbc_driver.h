@@ -8,8 +8,11 @@
 
 namespace quastor::db {
 
+struct OdbcCallRecord;
+
 // Entry points of the ODBC driver manager, resolved by name at run time.
-// An entry point the library lacks stays null; callers treat that as a failed call.
+// An entry point the library lacks stays null; CallOdbc (odbc_call.h) treats that as a failed
+// call.
 struct OdbcApi {
   decltype(&SQLAllocEnv) AllocEnv = nullptr;
   decltype(&SQLFreeEnv) FreeEnv = nullptr;
@@ -32,7 +35,47 @@ struct OdbcApi {
   decltype(&SQLColAttributes) ColAttributes = nullptr;
   decltype(&SQLExtendedFetch) ExtendedFetch = nullptr;
   decltype(&SQLGetData) GetData = nullptr;
+  decltype(&SQLError) Error = nullptr;
 };
+
+// The handle an entry point takes first, which is where its diagnostics are read.
+enum class OdbcHandleKind { kNone, kEnvironment, kConnection, kStatement };
+
+struct OdbcEntryPoint {
+  const char* name;
+  OdbcHandleKind handle;
+};
+
+// The exported name and first handle of each entry point of OdbcApi.
+template <auto Entry>
+inline constexpr OdbcEntryPoint kOdbcEntryPoint = {};
+#define QUASTOR_ODBC_ENTRY(member, handle_kind)                         \
+  template <>                                                           \
+  inline constexpr OdbcEntryPoint kOdbcEntryPoint<&OdbcApi::member> = { \
+      "SQL" #member, OdbcHandleKind::handle_kind}
+QUASTOR_ODBC_ENTRY(AllocEnv, kNone);
+QUASTOR_ODBC_ENTRY(FreeEnv, kEnvironment);
+QUASTOR_ODBC_ENTRY(AllocConnect, kEnvironment);
+QUASTOR_ODBC_ENTRY(FreeConnect, kConnection);
+QUASTOR_ODBC_ENTRY(SetConnectOption, kConnection);
+QUASTOR_ODBC_ENTRY(DriverConnect, kConnection);
+QUASTOR_ODBC_ENTRY(Disconnect, kConnection);
+QUASTOR_ODBC_ENTRY(DataSources, kEnvironment);
+QUASTOR_ODBC_ENTRY(GetInfo, kConnection);
+QUASTOR_ODBC_ENTRY(AllocStmt, kConnection);
+QUASTOR_ODBC_ENTRY(FreeStmt, kStatement);
+QUASTOR_ODBC_ENTRY(SetStmtOption, kStatement);
+QUASTOR_ODBC_ENTRY(GetStmtOption, kStatement);
+QUASTOR_ODBC_ENTRY(Prepare, kStatement);
+QUASTOR_ODBC_ENTRY(Execute, kStatement);
+QUASTOR_ODBC_ENTRY(ExecDirect, kStatement);
+QUASTOR_ODBC_ENTRY(NumResultCols, kStatement);
+QUASTOR_ODBC_ENTRY(DescribeCol, kStatement);
+QUASTOR_ODBC_ENTRY(ColAttributes, kStatement);
+QUASTOR_ODBC_ENTRY(ExtendedFetch, kStatement);
+QUASTOR_ODBC_ENTRY(GetData, kStatement);
+QUASTOR_ODBC_ENTRY(Error, kNone);
+#undef QUASTOR_ODBC_ENTRY
 
 // SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.
 inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
@@ -42,8 +85,8 @@ inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCC
 class WODBCDriver {
  public:
   // The library named by DriverManagerLibraryName(), loaded on first use and kept per name;
-  // null when it cannot be loaded.
-  static std::shared_ptr<WODBCDriver> Acquire();
+  // null when it cannot be loaded, with dlerror()'s words in `record` when one is given.
+  static std::shared_ptr<WODBCDriver> Acquire(OdbcCallRecord* record = nullptr);
 
   WODBCDriver(const WODBCDriver&) = delete;
   WODBCDriver& operator=(const WODBCDriver&) = delete;
@@ -52,8 +95,8 @@ class WODBCDriver {
   const OdbcApi& api() const { return api_; }
 
   // The shared environment: the first user allocates it, the last one frees it.
-  // SQL_NULL_HENV when it cannot be allocated.
-  SQLHENV AcquireEnvironment();
+  // SQL_NULL_HENV when it cannot be allocated; the allocation is recorded in `record`.
+  SQLHENV AcquireEnvironment(OdbcCallRecord& record);
   void ReleaseEnvironment();
 
  private:

@@ -19,12 +19,8 @@ WQuery::~WQuery() { Detach(); }
 
 inline const OdbcApi& WQuery::api() const { return transaction_->driver()->api(); }
 
-// Inline, so that the length of the literal function name is known where it is recorded: the
-// hot path records every SQLGetData.
-inline SQLRETURN WQuery::Record(const char* function, SQLRETURN rc) {
-  last_function_ = function;
-  last_return_ = rc;
-  return rc;
+bool IsMissingTableState(std::string_view sqlstate) {
+  return sqlstate == "42S02" || sqlstate == "S0002" || sqlstate == "42P01";
 }
 
 void WQuery::Bind(WODBCTransaction& transaction) {
@@ -48,39 +44,45 @@ void WQuery::AllocateStatement() {
   }
   const OdbcApi& odbc = api();
   SQLHSTMT statement = SQL_NULL_HSTMT;
-  const SQLRETURN rc =
-      odbc.AllocStmt ? odbc.AllocStmt(transaction_->connection_handle(), &statement) : SQL_ERROR;
-  if (!Succeeded(Record("SQLAllocStmt", rc))) return;
+  if (!Succeeded(CallOdbc<&OdbcApi::AllocStmt>(odbc, last_call_, transaction_->connection_handle(),
+                                               &statement))) {
+    return;
+  }
   statement_ = statement;
 
   const SQLUINTEGER wanted = transaction_->CursorTypeFor(requested_cursor_type_);
   cursor_type_ = wanted;
-  const SQLRETURN set =
-      odbc.SetStmtOption ? odbc.SetStmtOption(statement_, SQL_CURSOR_TYPE, wanted) : SQL_ERROR;
-  Record("SQLSetStmtOption", set);
+  const SQLRETURN set = CallOdbc<&OdbcApi::SetStmtOption>(
+      odbc, last_call_, statement_, SQLUSMALLINT{SQL_CURSOR_TYPE}, SQLULEN{wanted});
   if (set != SQL_SUCCESS) {
     // The driver may have substituted another type, or refused: keep the one in force.
     SQLULEN in_force = SQL_CURSOR_FORWARD_ONLY;
-    const SQLRETURN get =
-        odbc.GetStmtOption ? odbc.GetStmtOption(statement_, SQL_CURSOR_TYPE, &in_force) : SQL_ERROR;
-    cursor_type_ = Succeeded(Record("SQLGetStmtOption", get)) ? static_cast<SQLUINTEGER>(in_force)
-                                                              : SQL_CURSOR_FORWARD_ONLY;
+    const SQLRETURN get = CallOdbc<&OdbcApi::GetStmtOption>(
+        odbc, last_call_, statement_, SQLUSMALLINT{SQL_CURSOR_TYPE}, &in_force);
+    cursor_type_ =
+        Succeeded(get) ? static_cast<SQLUINTEGER>(in_force) : SQLUINTEGER{SQL_CURSOR_FORWARD_ONLY};
   }
 }
 
 void WQuery::DropStatement() {
   if (statement_ == SQL_NULL_HSTMT) return;
   Close();
-  const OdbcApi& odbc = api();
-  Record("SQLFreeStmt", odbc.FreeStmt ? odbc.FreeStmt(statement_, SQL_DROP) : SQL_ERROR);
+  CallOdbc<&OdbcApi::FreeStmt>(api(), last_call_, statement_, SQLUSMALLINT{SQL_DROP});
   statement_ = SQL_NULL_HSTMT;
   prepared_ = false;
 }
 
 bool WQuery::Open() {
+  open_failed_for_missing_table_ = false;
+  read_failed_ = false;
   if (statement_ == SQL_NULL_HSTMT) return false;
   if (open_) Close();
-  if (!Execute()) return false;
+  if (!Execute()) {
+    for (const OdbcDiagnostic& diagnostic : last_call_.diagnostics) {
+      if (IsMissingTableState(diagnostic.sqlstate)) open_failed_for_missing_table_ = true;
+    }
+    return false;
+  }
   open_ = true;
   ForgetResult();
   DescribeColumns();
@@ -92,22 +94,22 @@ bool WQuery::Execute() {
   auto* text = reinterpret_cast<SQLCHAR*>(sql_.data());
   const auto length = static_cast<SQLINTEGER>(sql_.size());
   if (!prepare_) {
-    return Succeeded(Record(
-        "SQLExecDirect", odbc.ExecDirect ? odbc.ExecDirect(statement_, text, length) : SQL_ERROR));
+    return Succeeded(CallOdbc<&OdbcApi::ExecDirect>(odbc, last_call_, statement_, text, length));
   }
   if (!prepared_) {
-    const SQLRETURN rc = odbc.Prepare ? odbc.Prepare(statement_, text, length) : SQL_ERROR;
-    if (!Succeeded(Record("SQLPrepare", rc))) return false;
+    if (!Succeeded(CallOdbc<&OdbcApi::Prepare>(odbc, last_call_, statement_, text, length))) {
+      return false;
+    }
     prepared_ = true;
   }
-  return Succeeded(Record("SQLExecute", odbc.Execute ? odbc.Execute(statement_) : SQL_ERROR));
+  return Succeeded(CallOdbc<&OdbcApi::Execute>(odbc, last_call_, statement_));
 }
 
 void WQuery::DescribeColumns() {
   const OdbcApi& odbc = api();
   SQLSMALLINT count = 0;
-  const SQLRETURN rc = odbc.NumResultCols ? odbc.NumResultCols(statement_, &count) : SQL_ERROR;
-  if (!Succeeded(Record("SQLNumResultCols", rc)) || count < 0) count = 0;
+  const SQLRETURN rc = CallOdbc<&OdbcApi::NumResultCols>(odbc, last_call_, statement_, &count);
+  if (!Succeeded(rc) || count < 0) count = 0;
 
   columns_.assign(static_cast<std::size_t>(count), Column{});
   values_.resize(columns_.size());
@@ -116,19 +118,19 @@ void WQuery::DescribeColumns() {
     SQLULEN size = 0;
     SQLSMALLINT digits = 0;
     SQLSMALLINT nullable = 0;
-    const SQLRETURN described = odbc.DescribeCol
-                                    ? odbc.DescribeCol(statement_, i, nullptr, 0, nullptr,
-                                                       &column.sql_type, &size, &digits, &nullable)
-                                    : SQL_ERROR;
+    const SQLRETURN described = CallOdbc<&OdbcApi::DescribeCol>(
+        odbc, last_call_, statement_, static_cast<SQLUSMALLINT>(i), static_cast<SQLCHAR*>(nullptr),
+        SQLSMALLINT{0}, static_cast<SQLSMALLINT*>(nullptr), &column.sql_type, &size, &digits,
+        &nullable);
     // A column the driver cannot describe is read in its character form.
-    if (!Succeeded(Record("SQLDescribeCol", described))) column.sql_type = SQL_CHAR;
+    if (!Succeeded(described)) column.sql_type = SQL_CHAR;
 
     SQLLEN is_unsigned = 0;
-    const SQLRETURN attribute = odbc.ColAttributes
-                                    ? odbc.ColAttributes(statement_, i, SQL_COLUMN_UNSIGNED,
-                                                         nullptr, 0, nullptr, &is_unsigned)
-                                    : SQL_ERROR;
-    column.is_unsigned = Succeeded(Record("SQLColAttributes", attribute)) && is_unsigned != 0;
+    const SQLRETURN attribute = CallOdbc<&OdbcApi::ColAttributes>(
+        odbc, last_call_, statement_, static_cast<SQLUSMALLINT>(i),
+        SQLUSMALLINT{SQL_COLUMN_UNSIGNED}, static_cast<SQLPOINTER>(nullptr), SQLSMALLINT{0},
+        static_cast<SQLSMALLINT*>(nullptr), &is_unsigned);
+    column.is_unsigned = Succeeded(attribute) && is_unsigned != 0;
     column.default_transfer_type = DefaultTransferType(column.sql_type, column.is_unsigned);
   }
 }
@@ -140,13 +142,13 @@ void WQuery::ForgetResult() {
 
 bool WQuery::Close() {
   if (!open_) return true;
-  const OdbcApi& odbc = api();
-  const SQLRETURN rc = odbc.FreeStmt ? odbc.FreeStmt(statement_, SQL_CLOSE) : SQL_ERROR;
+  const SQLRETURN rc =
+      CallOdbc<&OdbcApi::FreeStmt>(api(), last_call_, statement_, SQLUSMALLINT{SQL_CLOSE});
   open_ = false;
   prepared_ = false;
   ForgetResult();
   columns_.clear();
-  return Succeeded(Record("SQLFreeStmt", rc));
+  return Succeeded(rc);
 }
 
 bool WQuery::MoveFirst() { return Fetch(SQL_FETCH_FIRST); }
@@ -156,14 +158,15 @@ bool WQuery::MoveNext() { return Fetch(SQL_FETCH_NEXT); }
 bool WQuery::Fetch(SQLUSMALLINT direction) {
   if (!open_) return false;
   ForgetResult();
-  const OdbcApi& odbc = api();
   SQLULEN rows = 0;
-  SQLUSMALLINT status = 0;
+  SQLUSMALLINT status = SQL_ROW_SUCCESS;
   // The rowset size stays at its default of one row, so one status slot is enough.
-  const SQLRETURN rc =
-      odbc.ExtendedFetch ? odbc.ExtendedFetch(statement_, direction, 0, &rows, &status) : SQL_ERROR;
-  // SQL_NO_DATA ends the rows; a failed fetch reads the same.
-  has_row_ = Succeeded(Record("SQLExtendedFetch", rc));
+  const SQLRETURN rc = CallOdbc<&OdbcApi::ExtendedFetch>(api(), last_call_, statement_, direction,
+                                                         SQLLEN{0}, &rows, &status);
+  // SQL_NO_DATA ends the rows. Anything else that brings no row - a lost connection, a
+  // statement time-out, a value the session's encoding cannot hold - means the rows are not all.
+  has_row_ = Succeeded(rc) && status != SQL_ROW_ERROR;
+  if (!has_row_ && rc != SQL_NO_DATA) read_failed_ = true;
   return has_row_;
 }
 
@@ -223,11 +226,12 @@ template <typename Ref>
 void WQuery::ReadFixed(int column, SQLSMALLINT c_type, WDataValue& value) {
   Ref& ref = std::holds_alternative<Ref>(value) ? std::get<Ref>(value) : value.emplace<Ref>();
   SQLLEN indicator = 0;
-  const OdbcApi& odbc = api();
-  const SQLRETURN rc = odbc.GetData ? odbc.GetData(statement_, static_cast<SQLUSMALLINT>(column),
-                                                   c_type, &ref.value, sizeof ref.value, &indicator)
-                                    : SQL_ERROR;
-  if (!Succeeded(Record("SQLGetData", rc)) || indicator == SQL_NULL_DATA) value = std::monostate{};
+  const SQLRETURN rc = CallOdbc<&OdbcApi::GetData>(
+      api(), last_call_, statement_, static_cast<SQLUSMALLINT>(column), c_type,
+      static_cast<SQLPOINTER>(&ref.value), SQLLEN{sizeof ref.value}, &indicator);
+  // A value that cannot be read is no NULL: the row is not there whole.
+  if (!Succeeded(rc)) read_failed_ = true;
+  if (!Succeeded(rc) || indicator == SQL_NULL_DATA) value = std::monostate{};
 }
 
 void WQuery::ReadWhole(int column, SQLSMALLINT c_type, WDataValue& value) {
@@ -250,7 +254,6 @@ void WQuery::ReadWhole(int column, SQLSMALLINT c_type, WDataValue& value) {
 // doubles while the driver cannot tell the total (SQL_NO_TOTAL). False for NULL or a failure.
 bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
   const OdbcApi& odbc = api();
-  if (odbc.GetData == nullptr) return false;
   // A character piece ends with a NUL that is not part of the value.
   const std::size_t terminator = IsCharacter(c_type) ? 1 : 0;
   // Nearly every value fits the first piece. It goes to the stack, and only the bytes the
@@ -262,12 +265,20 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
   std::size_t length = 0;  // bytes of the value gathered so far
   for (bool first = true;; first = false) {
     SQLLEN indicator = 0;
-    const SQLRETURN rc =
-        Record("SQLGetData", odbc.GetData(statement_, static_cast<SQLUSMALLINT>(column), c_type,
-                                          piece, static_cast<SQLLEN>(room), &indicator));
-    if (rc == SQL_NO_DATA && !first) break;  // the previous piece was the last
-    if (!Succeeded(rc) || indicator == SQL_NULL_DATA) return false;
-    if (indicator < 0 && indicator != SQL_NO_TOTAL) return false;
+    const SQLRETURN rc = CallOdbc<&OdbcApi::GetData>(
+        odbc, last_call_, statement_, static_cast<SQLUSMALLINT>(column), c_type,
+        static_cast<SQLPOINTER>(piece), static_cast<SQLLEN>(room), &indicator);
+    if (rc == SQL_NO_DATA) {
+      if (!first) break;  // the previous piece was the last
+      return false;       // nothing to read: an empty value, as some drivers give for no bytes
+    }
+    // A value that cannot be read is no NULL: the row is not there whole.
+    if (!Succeeded(rc) ||
+        (indicator < 0 && indicator != SQL_NO_TOTAL && indicator != SQL_NULL_DATA)) {
+      read_failed_ = true;
+      return false;
+    }
+    if (indicator == SQL_NULL_DATA) return false;
 
     const std::size_t capacity = room - terminator;
     const bool truncated =

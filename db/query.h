@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_value.h"
+#include "odbc_call.h"
 #include "odbc_driver.h"
 
 #include <string>
@@ -33,11 +34,18 @@ class WQuery {
 
   // Prepares (when not prepared) and executes; describes the result columns.
   bool Open();
+  // True when the last Open failed because the statement's table does not exist, as the
+  // driver's SQLSTATE says (see IsMissingTableState); false after any other failure or success.
+  bool OpenFailedForMissingTable() const { return open_failed_for_missing_table_; }
   // SQLFreeStmt(SQL_CLOSE); true at once when not open.
   bool Close();
-  // SQLExtendedFetch, one row: SQL_FETCH_FIRST / SQL_FETCH_NEXT.
+  // SQLExtendedFetch, one row: SQL_FETCH_FIRST / SQL_FETCH_NEXT. False both at the end of the
+  // rows and when the fetch fails; ReadFailed() tells the two apart.
   bool MoveFirst();
   bool MoveNext();
+  // True when, since the last Open, a fetch failed with anything but SQL_NO_DATA or a value
+  // could not be read (a failed SQLGetData, which is not a NULL): the rows seen are not all.
+  bool ReadFailed() const { return read_failed_; }
   // The column's value in the current row (column counted from 1), in the transfer type that
   // SQL_C_DEFAULT selects; empty for NULL, no current row, a bad column number or a failed
   // fetch. Columns may be asked for in any order. Another transfer type than SQL_C_DEFAULT
@@ -51,8 +59,10 @@ class WQuery {
   // The cursor type in force on the statement (after the driver had its say).
   SQLUINTEGER CursorType() const { return cursor_type_; }
 
-  std::string_view LastFunction() const { return last_function_; }
-  SQLRETURN LastReturnCode() const { return last_return_; }
+  std::string_view LastFunction() const { return last_call_.function; }
+  SQLRETURN LastReturnCode() const { return last_call_.return_code; }
+  // The last call with what the driver said when it did not simply succeed.
+  const OdbcCallRecord& LastCall() const { return last_call_; }
 
   // --- for WODBCTransaction ---
   void AllocateStatement();
@@ -75,7 +85,6 @@ class WQuery {
   void ReadFixed(int column, SQLSMALLINT c_type, WDataValue& value);
   void ReadWhole(int column, SQLSMALLINT c_type, WDataValue& value);
   bool GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out);
-  SQLRETURN Record(const char* function, SQLRETURN rc);
   const OdbcApi& api() const;
 
   WODBCTransaction* transaction_ = nullptr;
@@ -85,6 +94,8 @@ class WQuery {
   bool prepared_ = false;
   bool open_ = false;
   bool has_row_ = false;
+  bool open_failed_for_missing_table_ = false;
+  bool read_failed_ = false;
   SQLUINTEGER requested_cursor_type_ = SQL_CURSOR_FORWARD_ONLY;
   SQLUINTEGER cursor_type_ = SQL_CURSOR_FORWARD_ONLY;
   std::vector<Column> columns_;
@@ -93,8 +104,12 @@ class WQuery {
   // The slots outlive the row, so that a character value reuses its buffer on the next row.
   std::vector<WDataValue> values_;
   int next_column_ = 1;
-  std::string_view last_function_;
-  SQLRETURN last_return_ = SQL_SUCCESS;
+  OdbcCallRecord last_call_;
 };
+
+// The SQLSTATEs by which the drivers Quastor meets say that a table does not exist (found by
+// experiment, see the driver tests): 42S02 of ODBC 3, S0002 as the driver manager maps it for an
+// ODBC 2 application, and PostgreSQL's own 42P01, which psqlODBC passes on.
+bool IsMissingTableState(std::string_view sqlstate);
 
 }  // namespace quastor::db

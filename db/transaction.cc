@@ -75,17 +75,10 @@ WODBCTransaction::~WODBCTransaction() {
   explicit_bzero(password_.data(), password_.size());
 }
 
-SQLRETURN WODBCTransaction::Record(const char* function, SQLRETURN rc) {
-  last_function_ = function;
-  last_return_ = rc;
-  return rc;
-}
-
 void WODBCTransaction::Release() {
   Disconnect();
   if (connection_ != SQL_NULL_HDBC) {
-    const auto& api = driver_->api();
-    Record("SQLFreeConnect", api.FreeConnect ? api.FreeConnect(connection_) : SQL_ERROR);
+    CallOdbc<&OdbcApi::FreeConnect>(api(), last_call_, connection_);
     connection_ = SQL_NULL_HDBC;
   }
   if (environment_ != SQL_NULL_HENV) {
@@ -97,43 +90,38 @@ void WODBCTransaction::Release() {
 
 bool WODBCTransaction::SetUpODBC() {
   Release();
-  driver_ = WODBCDriver::Acquire();
+  driver_ = WODBCDriver::Acquire(&last_call_);
   if (!driver_) return false;
-  environment_ = driver_->AcquireEnvironment();
+  environment_ = driver_->AcquireEnvironment(last_call_);
   if (environment_ == SQL_NULL_HENV) return false;
-  const auto& api = driver_->api();
   SQLHDBC connection = SQL_NULL_HDBC;
-  const SQLRETURN rc = api.AllocConnect ? api.AllocConnect(environment_, &connection) : SQL_ERROR;
-  if (Succeeded(Record("SQLAllocConnect", rc))) connection_ = connection;
+  if (Succeeded(CallOdbc<&OdbcApi::AllocConnect>(api(), last_call_, environment_, &connection))) {
+    connection_ = connection;
+  }
   return connection_ != SQL_NULL_HDBC;
 }
 
 bool WODBCTransaction::SetAccessModeReadOnly() {
   if (!driver_ || connection_ == SQL_NULL_HDBC) return false;
-  const auto& api = driver_->api();
-  const SQLRETURN rc = api.SetConnectOption
-                           ? api.SetConnectOption(connection_, SQL_ACCESS_MODE, SQL_MODE_READ_ONLY)
-                           : SQL_ERROR;
-  return Succeeded(Record("SQLSetConnectOption", rc));
+  return Succeeded(CallOdbc<&OdbcApi::SetConnectOption>(
+      api(), last_call_, connection_, SQLUSMALLINT{SQL_ACCESS_MODE}, SQLULEN{SQL_MODE_READ_ONLY}));
 }
 
 bool WODBCTransaction::Connect(SQLHWND owner_window) {
   if (connection_ == SQL_NULL_HDBC && !SetUpODBC()) return false;
   if (connected_) Disconnect();
 
-  const auto& api = driver_->api();
   std::string connect_string = BuildConnectString(user_id_, password_, data_source_name_);
   SQLCHAR completed[kConnectOutputSize] = {};
-  const SQLRETURN rc =
-      api.DriverConnect
-          ? api.DriverConnect(connection_, owner_window,
-                              reinterpret_cast<SQLCHAR*>(connect_string.data()), SQL_NTS, completed,
-                              kConnectOutputSize, nullptr, driver_completion_)
-          : SQL_ERROR;
+  // The driver's words are kept, but never a password that a driver might quote in them.
+  const SQLRETURN rc = CallOdbcHiding<&OdbcApi::DriverConnect>(
+      password_, api(), last_call_, connection_, owner_window,
+      reinterpret_cast<SQLCHAR*>(connect_string.data()), SQLSMALLINT{SQL_NTS}, completed,
+      kConnectOutputSize, static_cast<SQLSMALLINT*>(nullptr), driver_completion_);
   // Both strings carry the password.
   explicit_bzero(connect_string.data(), connect_string.size());
   explicit_bzero(completed, sizeof completed);
-  if (!Succeeded(Record("SQLDriverConnect", rc))) return false;
+  if (!Succeeded(rc)) return false;
 
   connected_ = true;
   for (WQuery* query : queries_) query->AllocateStatement();
@@ -143,23 +131,22 @@ bool WODBCTransaction::Connect(SQLHWND owner_window) {
 bool WODBCTransaction::Disconnect() {
   if (!connected_) return true;
   for (WQuery* query : queries_) query->DropStatement();
-  const auto& api = driver_->api();
-  const SQLRETURN rc = api.Disconnect ? api.Disconnect(connection_) : SQL_ERROR;
+  const SQLRETURN rc = CallOdbc<&OdbcApi::Disconnect>(api(), last_call_, connection_);
   connected_ = false;
   scroll_options_ = -1;
-  return Succeeded(Record("SQLDisconnect", rc));
+  return Succeeded(rc);
 }
 
 bool WODBCTransaction::DataSources(std::string& name, std::string& description, bool first) {
   if (!driver_ || environment_ == SQL_NULL_HENV) return false;
-  const auto& api = driver_->api();
-  if (api.DataSources == nullptr) return false;
   SQLCHAR name_buffer[kDataSourceNameSize] = {};
   SQLCHAR description_buffer[kDescriptionSize] = {};
-  const SQLRETURN rc =
-      api.DataSources(environment_, first ? SQL_FETCH_FIRST : SQL_FETCH_NEXT, name_buffer,
-                      kDataSourceNameSize, nullptr, description_buffer, kDescriptionSize, nullptr);
-  if (!Succeeded(Record("SQLDataSources", rc))) return false;
+  const SQLRETURN rc = CallOdbc<&OdbcApi::DataSources>(
+      api(), last_call_, environment_,
+      static_cast<SQLUSMALLINT>(first ? SQL_FETCH_FIRST : SQL_FETCH_NEXT), name_buffer,
+      kDataSourceNameSize, static_cast<SQLSMALLINT*>(nullptr), description_buffer, kDescriptionSize,
+      static_cast<SQLSMALLINT*>(nullptr));
+  if (!Succeeded(rc)) return false;
   name.assign(reinterpret_cast<const char*>(name_buffer));
   description.assign(reinterpret_cast<const char*>(description_buffer));
   return true;
@@ -170,12 +157,11 @@ SQLUINTEGER WODBCTransaction::CursorTypeFor(SQLUINTEGER requested) {
   if (option == 0) return SQL_CURSOR_FORWARD_ONLY;
   if (scroll_options_ < 0) {
     SQLUINTEGER options = 0;
-    const auto& api = driver_->api();
-    const SQLRETURN rc = api.GetInfo ? api.GetInfo(connection_, SQL_SCROLL_OPTIONS, &options,
-                                                   sizeof options, nullptr)
-                                     : SQL_ERROR;
+    const SQLRETURN rc = CallOdbc<&OdbcApi::GetInfo>(
+        api(), last_call_, connection_, SQLUSMALLINT{SQL_SCROLL_OPTIONS}, &options,
+        SQLSMALLINT{sizeof options}, static_cast<SQLSMALLINT*>(nullptr));
     // A driver that cannot tell is asked no further on this connection.
-    scroll_options_ = Succeeded(Record("SQLGetInfo", rc)) ? static_cast<SQLINTEGER>(options) : 0;
+    scroll_options_ = Succeeded(rc) ? static_cast<SQLINTEGER>(options) : 0;
   }
   return (static_cast<SQLUINTEGER>(scroll_options_) & option) != 0 ? requested
                                                                    : SQL_CURSOR_FORWARD_ONLY;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "odbc_call.h"
 #include "odbc_driver.h"
 
 #include <memory>
@@ -50,9 +51,12 @@ class WODBCTransaction {
   bool HasDriver() const { return driver_ != nullptr; }
   bool HasConnectionHandle() const { return connection_ != SQL_NULL_HDBC; }
 
-  // The last ODBC call this object made and its return code (name empty before the first).
-  std::string_view LastFunction() const { return last_function_; }
-  SQLRETURN LastReturnCode() const { return last_return_; }
+  // The last ODBC call this object made and its return code (name empty before the first),
+  // with what the driver said when it did not simply succeed. A driver manager that cannot be
+  // loaded is recorded as "dlopen" with dlerror()'s words.
+  std::string_view LastFunction() const { return last_call_.function; }
+  SQLRETURN LastReturnCode() const { return last_call_.return_code; }
+  const OdbcCallRecord& LastCall() const { return last_call_; }
 
   // --- for WQuery ---
   const std::shared_ptr<WODBCDriver>& driver() const { return driver_; }
@@ -65,7 +69,7 @@ class WODBCTransaction {
 
  private:
   void Release();
-  SQLRETURN Record(const char* function, SQLRETURN rc);
+  const OdbcApi& api() const { return driver_->api(); }
 
   std::shared_ptr<WODBCDriver> driver_;
   SQLHENV environment_ = SQL_NULL_HENV;
@@ -77,8 +81,7 @@ class WODBCTransaction {
   SQLUSMALLINT driver_completion_ = SQL_DRIVER_NOPROMPT;
   std::vector<WQuery*> queries_;
   SQLINTEGER scroll_options_ = -1;  // -1: not asked yet on this connection
-  std::string_view last_function_;
-  SQLRETURN last_return_ = SQL_SUCCESS;
+  OdbcCallRecord last_call_;
 };
 
 // "UID=<user>;PWD=<password>;DSN=<dsn>;". A value containing ';', '{' or '}' is enclosed in

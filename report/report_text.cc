@@ -22,6 +22,14 @@ void AppendKonfigurationRow(std::string& out, db::WQuery& query) {
   AppendKonfigurationLine(out, bestell_nr, installiert, demo, demo_anzahl);
 }
 
+// Appends one line per row of the query; false when its rows cannot all be had.
+template <typename AppendRow>
+bool AppendAllRows(std::string& out, db::WQuery& query, AppendRow append_row) {
+  if (!query.IsOpen()) return query.OpenFailedForMissingTable();
+  for (bool row = query.MoveFirst(); row; row = query.MoveNext()) append_row(out, query);
+  return !query.ReadFailed();
+}
+
 }  // namespace
 
 void AppendEinstellungLine(std::string& out, const db::WDataValue& einstellung,
@@ -45,15 +53,11 @@ void AppendKonfigurationLine(std::string& out, const db::WDataValue& bestell_nr,
   out.push_back('\n');
 }
 
-std::string BuildReportText(db::WQuery& einstellungen, db::WQuery& konfiguration) {
+std::optional<std::string> BuildReportText(db::WQuery& einstellungen, db::WQuery& konfiguration) {
   std::string text;
-  for (bool row = einstellungen.MoveFirst(); row; row = einstellungen.MoveNext()) {
-    AppendEinstellungRow(text, einstellungen);
-  }
+  if (!AppendAllRows(text, einstellungen, AppendEinstellungRow)) return std::nullopt;
   text.push_back('\n');
-  for (bool row = konfiguration.MoveFirst(); row; row = konfiguration.MoveNext()) {
-    AppendKonfigurationRow(text, konfiguration);
-  }
+  if (!AppendAllRows(text, konfiguration, AppendKonfigurationRow)) return std::nullopt;
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/query.h"
 
+#include <optional>
 #include <string>
 
 namespace quastor::report {
@@ -9,7 +10,10 @@ namespace quastor::report {
 // The report lines from the two open queries: "<Einstellung>;<Wert>\n" per settings row,
 // one empty line, then "<BestellNr>;<installiert>;<Demo>;<DemoAnzahl>\n" per configuration
 // row. Moves each query from its first row to its end.
-std::string BuildReportText(db::WQuery& einstellungen, db::WQuery& konfiguration);
+// Nothing when the lines would not be all there are: a query that did not open for another
+// reason than its table not existing (a missing table gives no lines, as older databases lack
+// one), or a fetch or value that failed while reading. Such a text must never pass for a report.
+std::optional<std::string> BuildReportText(db::WQuery& einstellungen, db::WQuery& konfiguration);
 
 // One line of each section from the values of one row, appended to `out`:
 // "%s;%s\n" of the two texts, and "%d;%s;%s;%d\n" of the integer of `bestell_nr`, the texts of

@@ -214,7 +214,7 @@ class InputTest : public QObject {
   }
 
   // "€" has no Latin-1 byte: no replaced text is sent. The data source is a SQLite file, which
-  // takes any user and password, so any attempt to connect would have written the report.
+  // takes any user and password, so any attempt to connect would have got past the login.
   void unwritableCharacterTakesTheFailurePathWithoutConnecting() {
     quastor::test::TempDir folder;
     const std::string file = folder.File("brimsel.sqlite");
@@ -234,11 +234,12 @@ class InputTest : public QObject {
     QVERIFY(!form->transaction_1->IsConnected());
     QVERIFY(!QFile::exists(ReportPath()));
 
-    // A text the locale can write still goes through.
+    // A text the locale can write still goes through: the login succeeds, and the empty file's
+    // missing tables (which this driver reports like any other failure) then fail the report.
     Type(QString::fromUtf8("p\u00E4sswort"));
     PressKey(Qt::Key_Return);
     QCOMPARE(recorder_->messages().size(), size_t{2});
-    QCOMPARE(recorder_->messages()[1].caption, QStringLiteral("Quastor"));
+    QCOMPARE(recorder_->messages()[1].text, QString::fromUtf8(app::kReportFailedMessage));
   }
 
   void conversionInALatin1Locale() {

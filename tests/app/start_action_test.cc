@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
+
 namespace app = quastor::app;
 namespace ui = quastor::ui;
 using quastor::test::Button;
@@ -65,8 +67,6 @@ class StartActionTest : public QObject {
     user_ = quastor::test::UniqueName("user");
     QVERIFY(server_.CreateDatabase(database_));
     QVERIFY(server_.Exec("CREATE ROLE " + user_ + " LOGIN PASSWORD 'richtig';"));
-    GuiSandbox::Instance().WriteUserOdbcIni(
-        {OdbcSandbox::PostgresDsn("BrimselN", server_, database_)});
   }
 
   void cleanupTestCase() {
@@ -81,6 +81,8 @@ class StartActionTest : public QObject {
                              "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO " +
                              user_ + ";",
                          database_));
+    GuiSandbox::Instance().WriteUserOdbcIni(
+        {OdbcSandbox::PostgresDsn("BrimselN", server_, database_)});
     GuiSandbox::Instance().SetDesktopExists(true);
     QFile::remove(ReportPath());
     recorder_ = std::make_unique<MessageRecorder>();
@@ -89,6 +91,7 @@ class StartActionTest : public QObject {
   void cleanup() {
     app::DestroyMainForm();
     recorder_.reset();
+    server_.Exec("ALTER ROLE " + user_ + " RESET ALL;");
   }
 
   void wholeRunInOrderAndEndsWithExitCodeZero() {
@@ -205,6 +208,81 @@ class StartActionTest : public QObject {
     QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconInformation);
     QCOMPARE(ReportTextOf(ReadFile(ReportPath())),
              QByteArray("brimseln\n\n") + kKonfigurationLines);
+  }
+
+  // After the login the database fails in a way that would leave rows out. The report is
+  // incomplete: the file-failure message, no success message, the old report kept byte for
+  // byte, and the run still ends as a failed write does.
+  void databaseFailureAfterTheLoginKeepsTheOldReport_data() {
+    QTest::addColumn<QString>("setup");  // as superuser in the database; %USER% is the role
+    QTest::addColumn<bool>("fetchAsItGoes");
+    QTest::addColumn<QString>("locale");
+    // dba.konfiguration becomes a view over 1000 rows read in the index's order, so that the
+    // server computes each row only when the cursor fetches it; reading row 500 ends the
+    // session, as an administrator or a restarting server would.
+    QTest::newRow("session terminated while reading")
+        << "ALTER TABLE dba.konfiguration RENAME TO zeilen;"
+           "INSERT INTO dba.zeilen SELECT i, 'J', 'N', i FROM generate_series(2000, 2999) AS i;"
+           "CREATE INDEX ON dba.zeilen (bestellnr);"
+           "CREATE FUNCTION dba.bis_500(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS"
+           " $$ BEGIN IF n = 2500 THEN PERFORM pg_terminate_backend(pg_backend_pid());"
+           " PERFORM pg_sleep(1); END IF; RETURN n; END $$;"
+           "CREATE VIEW dba.konfiguration AS SELECT bestellnr, installiert, demo,"
+           " dba.bis_500(demoanzahl) AS demoanzahl FROM dba.zeilen;"
+           "GRANT SELECT ON dba.konfiguration TO %USER%;"
+           "ALTER ROLE %USER% SET enable_sort = off;"
+        << true << QString();
+    QTest::newRow("statement timeout of the role")
+        << "ALTER TABLE dba.konfiguration RENAME TO zeilen;"
+           "CREATE VIEW dba.konfiguration AS SELECT z.* FROM dba.zeilen z, pg_sleep(0.5);"
+           "GRANT SELECT ON dba.konfiguration TO %USER%;"
+           "ALTER ROLE %USER% SET statement_timeout = '100ms';"
+        << false << QString();
+    QTest::newRow("text the session encoding cannot hold")
+        << "INSERT INTO dba.einstellungen VALUES ('Firma', 'Kosten 5 €');" << false
+        << "de_DE.ISO-8859-1";
+    QTest::newRow("no right to read a table")
+        << "REVOKE SELECT ON dba.konfiguration FROM %USER%;" << false << QString();
+  }
+
+  void databaseFailureAfterTheLoginKeepsTheOldReport() {
+    QFETCH(QString, setup);
+    QFETCH(bool, fetchAsItGoes);
+    QFETCH(QString, locale);
+    QVERIFY(server_.Exec(setup.replace("%USER%", QString::fromStdString(user_)).toStdString(),
+                         database_));
+    if (fetchAsItGoes) {
+      // The other name the program looks for, so that these settings reach the driver.
+      quastor::test::DsnSection dsn = OdbcSandbox::PostgresDsn("brimsel.db", server_, database_);
+      dsn.keys.push_back({"UseDeclareFetch", "1"});
+      dsn.keys.push_back({"Fetch", "10"});
+      GuiSandbox::Instance().WriteUserOdbcIni({dsn});
+    }
+    std::optional<quastor::test::ScopedEnv> latin1;
+    if (!locale.isEmpty()) latin1.emplace("LC_ALL", locale.toStdString());
+    const QByteArray old_report = "0123456789abcdef0123456789abcdef\r\nbrimseln\r\nalt\r\n";
+    QVERIFY(quastor::test::WriteFile(ReportPath().toStdString(), old_report.toStdString()));
+
+    app::Form1* form = OpenForm();
+    QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
+    QTest::keyClicks(Edit(form->textb_passwort), "richtig");
+    QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
+
+    QCOMPARE(recorder_->messages().size(), size_t{1});
+    QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kReportFailedMessage));
+    QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconStop);
+    QCOMPARE(recorder_->messages()[0].owner, form);
+    // The session that ends while the cursors are read fails a fetch after rows had come (both
+    // cursors share the session); the others fail the statement itself.
+    QCOMPARE(form->query_einstellungen->ReadFailed() || form->query_konfiguration->ReadFailed(),
+             fetchAsItGoes);
+    QCOMPARE(ReadFile(ReportPath()), old_report);
+    QCOMPARE(QDir(GuiSandbox::Instance().desktop()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"BRMSKonf.dat"});
+    QVERIFY(!form->query_einstellungen->IsOpen());
+    QVERIFY(!form->query_konfiguration->IsOpen());
+    QVERIFY(!form->transaction_1->IsConnected());
+    QTRY_VERIFY(!form->HasWindow());
   }
 
   void desktopGoneBeforeWritingShowsTheFailureAndStillCloses() {

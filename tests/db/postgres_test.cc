@@ -7,6 +7,14 @@
 // - real is SQL_REAL, double precision SQL_FLOAT, bytea SQL_LONGVARBINARY, boolean a VARCHAR
 //   "1"/"0", char(n) padded with blanks, numeric and bigint their character form.
 // - Identifiers without quotes fold to lower case: DBA.Einstellungen is dba.einstellungen.
+// - Failures after the login carry the server's own SQLSTATE, unmapped by the driver manager:
+//   a missing table 42P01 (told apart: no rows from it), no right to read 42501, a
+//   statement_timeout 57014, a terminated session 57P01, text the session's encoding cannot
+//   hold 22P05. Without UseDeclareFetch the whole result is read in SQLExecute, so each of them
+//   fails Open; with UseDeclareFetch=1 the rows come Fetch=n at a time and a session ended
+//   while reading fails the next SQLExtendedFetch (57P01) after the rows already fetched.
+// - The client encoding follows the locale that LC_ALL/LC_CTYPE/LANG name when connecting
+//   (LATIN1 under de_DE.ISO-8859-1), not the process's current setlocale.
 
 #include "db/query.h"
 #include "db/statements.h"
@@ -117,8 +125,111 @@ TEST_F(PostgresTest, MissingKonfigurationTableFailsOpen) {
   konfiguration.Bind(transaction_);
   ASSERT_TRUE(transaction_.Connect());
   EXPECT_FALSE(konfiguration.Open());
+  EXPECT_TRUE(konfiguration.OpenFailedForMissingTable());
   EXPECT_FALSE(konfiguration.MoveFirst());
   EXPECT_TRUE(IsEmpty(konfiguration.GetValue(1)));
+}
+
+// A data source on the same database whose cursor fetches as it goes, `rows` at a time.
+std::string DeclareFetchDsn(const Backend& backend, int rows) {
+  DsnSection section =
+      OdbcSandbox::PostgresDsn(backend.dsn() + "_fetch", PgServer(), backend.dsn());
+  section.keys.emplace_back("UseDeclareFetch", "1");
+  section.keys.emplace_back("Fetch", std::to_string(rows));
+  OdbcSandbox::Instance().AddUserDsn(section);
+  return section.name;
+}
+
+// The SQLSTATEs of a call's diagnostic records, in order.
+std::vector<std::string> States(const db::OdbcCallRecord& call) {
+  std::vector<std::string> states;
+  for (const db::OdbcDiagnostic& diagnostic : call.diagnostics) {
+    states.push_back(diagnostic.sqlstate);
+  }
+  return states;
+}
+
+using States_ = std::vector<std::string>;
+
+TEST_F(PostgresTest, SessionEndedWhileReadingIsAReadFailureNotTheEnd) {
+  ASSERT_TRUE(
+      backend_->Exec("CREATE TABLE t (n integer);"
+                     "INSERT INTO t SELECT generate_series(1, 1000);"));
+  transaction_.SetDataSourceName(DeclareFetchDsn(*backend_, 10));
+  for (bool terminate : {false, true}) {
+    db::WQuery query;
+    ASSERT_TRUE(ConnectAndOpen(transaction_, query, "SELECT n FROM t ORDER BY n"));
+    int rows = 0;
+    for (bool row = query.MoveFirst(); row; row = query.MoveNext()) {
+      if (++rows == 25 && terminate) {
+        ASSERT_TRUE(
+            backend_->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                           " WHERE datname = current_database() AND pid <> pg_backend_pid();"));
+      }
+    }
+    if (terminate) {
+      // The rows already fetched in the batch are served, then the next fetch fails.
+      EXPECT_LT(rows, 1000);
+      EXPECT_EQ(query.LastFunction(), "SQLExtendedFetch");
+      EXPECT_EQ(States(query.LastCall()), States_{"57P01"});
+    } else {
+      EXPECT_EQ(rows, 1000);
+    }
+    EXPECT_EQ(query.ReadFailed(), terminate) << (terminate ? "terminated" : "read to the end");
+  }
+}
+
+// Each way the server can refuse the statement after the login makes Open fail; only a
+// missing table is told apart from the rest, by its SQLSTATE.
+TEST_F(PostgresTest, OpenFailsForAMissingTableAndForOtherReasonsToldApart) {
+  ASSERT_TRUE(
+      backend_->Exec("CREATE TABLE secret (n integer); CREATE TABLE t (n integer);"
+                     "INSERT INTO t VALUES (1);"));
+  struct Case {
+    const char* what;
+    const char* role_setup;  // after CREATE ROLE <role>; "%" stands for the role
+    const char* sql;
+    const char* sqlstate;
+    bool missing_table;
+  };
+  const Case cases[] = {
+      {"missing table", "", "SELECT n FROM no_such_table", "42P01", true},
+      {"no right to read", "", "SELECT n FROM secret", "42501", false},
+      {"statement timeout", "ALTER ROLE % SET statement_timeout = '50ms';",
+       "SELECT n, pg_sleep(0.5) FROM t", "57014", false},
+      {"session terminated", "", "SELECT pg_terminate_backend(pg_backend_pid()) FROM t", "57P01",
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::string role = UniqueName("role");
+    std::string setup = c.role_setup;
+    if (const auto at = setup.find('%'); at != std::string::npos) setup.replace(at, 1, role);
+    ASSERT_TRUE(backend_->Exec("CREATE ROLE " + role + " LOGIN PASSWORD 'pw';" + setup +
+                               "GRANT SELECT ON t TO " + role + ";"));
+    db::WODBCTransaction transaction;
+    backend_->Prepare(transaction);
+    transaction.SetUserID(role);
+    transaction.SetPassword("pw");
+    db::WQuery query;
+    EXPECT_FALSE(ConnectAndOpen(transaction, query, c.sql)) << c.what;
+    EXPECT_EQ(query.LastFunction(), "SQLExecute") << c.what;
+    EXPECT_EQ(States(query.LastCall()), States_{c.sqlstate}) << c.what;
+    EXPECT_EQ(query.OpenFailedForMissingTable(), c.missing_table) << c.what;
+    backend_->Exec("DROP OWNED BY " + role + "; DROP ROLE " + role + ";");
+  }
+}
+
+// psqlODBC (ANSI) asks the server for the character set of the locale that the environment
+// names (it reads the variables, not the process's current locale) when it connects: a value
+// that set cannot hold fails the statement.
+TEST_F(PostgresTest, TextTheSessionEncodingCannotHoldFailsOpen) {
+  ASSERT_TRUE(backend_->Exec("CREATE TABLE t (v varchar(10)); INSERT INTO t VALUES ('5 €');"));
+  ScopedEnv latin1("LC_ALL", "de_DE.ISO-8859-1");
+  db::WQuery query;
+  const bool opened = ConnectAndOpen(transaction_, query, "SELECT v FROM t");
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(States(query.LastCall()), States_{"22P05"});
+  EXPECT_FALSE(query.OpenFailedForMissingTable());
 }
 
 TEST_F(PostgresTest, WrongPasswordFailsSilentlyAndTheSameTransactionConnectsLater) {

@@ -17,6 +17,8 @@ using db::WDataValue;
 struct BackendParam {
   const char* name;
   std::function<std::unique_ptr<Backend>()> make;
+  // Whether the driver's SQLSTATE says that a table is missing (see each driver's tests).
+  bool tells_missing_table;
 };
 
 void PrintTo(const BackendParam& param, std::ostream* out) { *out << param.name; }
@@ -63,6 +65,7 @@ TEST_P(QueryTest, ReadsRowsInOrderUntilTheEnd) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"eins", "zwei", "drei"}));
   // Past the end there is no current row, and the end stays the end.
+  EXPECT_FALSE(query_.ReadFailed()) << "the end of the rows is no failure";
   EXPECT_TRUE(IsEmpty(query_.GetValue(1)));
   EXPECT_FALSE(query_.MoveNext());
   // The static cursor can go back to the first row.
@@ -112,6 +115,7 @@ TEST_P(QueryTest, ValuesOutsideARowOrTheColumnsAreEmpty) {
 TEST_P(QueryTest, MissingTableFailsOpenAndGivesNoRows) {
   query_.SetSQL("SELECT a, b FROM no_such_table");
   EXPECT_FALSE(query_.Open());
+  EXPECT_EQ(query_.OpenFailedForMissingTable(), GetParam().tells_missing_table);
   EXPECT_FALSE(query_.IsOpen());
   EXPECT_TRUE(query_.HasStatement());
   EXPECT_FALSE(query_.MoveFirst());
@@ -251,8 +255,8 @@ TEST_P(QueryTest, QueryBoundToAConnectedTransactionGetsItsStatementAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest,
-                         testing::Values(BackendParam{"SQLite", MakeSqliteBackend},
-                                         BackendParam{"PostgreSQL", MakePostgresBackend}),
+                         testing::Values(BackendParam{"SQLite", MakeSqliteBackend, false},
+                                         BackendParam{"PostgreSQL", MakePostgresBackend, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,13 @@
 //   SQL_BINARY, "text" SQL_LONGVARCHAR, "bit" SQL_BIT; an unknown name is read as text.
 // - A missing database file is created unless the data source says NoCreat=1.
 // - Passwords are ignored; it offers a static cursor.
+// - Every error of the SQLite library comes as S1000 (HY000 as the driver manager maps it for an
+//   ODBC 2 application) with SQLite's own code as native error: a missing table ("no such
+//   table", SQLPrepare, native 1) cannot be told from other failures by its SQLSTATE, so with
+//   this driver it counts as a failure like any other.
+// - A stored value that does not fit the column's declared type (text in a date or integer
+//   column, a number too large for smallint) comes back as NULL with SQL_SUCCESS, not as a
+//   failed SQLGetData.
 
 #include "db/query.h"
 #include "db/transaction.h"

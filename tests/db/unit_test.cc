@@ -120,9 +120,36 @@ TEST_F(MissingDriverManagerTest, EveryStepFailsQuietlyWithoutHandles) {
   EXPECT_TRUE(IsEmpty(query.GetValue(1)));
   EXPECT_TRUE(query.Close());
 
-  // Not one ODBC call was made.
-  EXPECT_EQ(transaction.LastFunction(), "");
+  // Not one ODBC call was made; what the loader said is kept where the loading failed.
+  EXPECT_EQ(transaction.LastFunction(), "dlopen");
+  ASSERT_EQ(transaction.LastCall().diagnostics.size(), 1u);
+  EXPECT_NE(transaction.LastCall().diagnostics[0].message.find(
+                "libquastor-no-such-odbc.so.2: cannot open shared object file"),
+            std::string::npos)
+      << transaction.LastCall().diagnostics[0].message;
   EXPECT_EQ(query.LastFunction(), "");
+}
+
+// A library that loads but lacks the ODBC entry points: each call is a failed call that names
+// the missing function, and is told to the sink.
+TEST(MissingEntryPointTest, IsAFailedCallThatSaysWhichFunctionIsMissing) {
+  const std::string saved = DriverManagerLibraryName();
+  SetDriverManagerLibraryName("libm.so.6");
+  std::vector<std::string> told;
+  SetOdbcDiagnosticsSink([&](const OdbcCallRecord& call) {
+    told.push_back(std::string(call.function) + ": " + call.diagnostics.at(0).message);
+  });
+  WODBCTransaction transaction;
+  const bool set_up = transaction.SetUpODBC();
+  SetOdbcDiagnosticsSink({});
+  SetDriverManagerLibraryName(saved);
+
+  EXPECT_FALSE(set_up);
+  EXPECT_TRUE(transaction.HasDriver()) << "the library itself loads";
+  EXPECT_EQ(transaction.LastFunction(), "SQLAllocEnv");
+  EXPECT_EQ(transaction.LastReturnCode(), SQL_ERROR);
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "SQLAllocEnv: SQLAllocEnv is missing in the ODBC driver manager"});
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #                  report (the focus is back in the emptied password box, the user name kept)
 #   retry-click    the same with Start clicked with the mouse
 #   retry-space    the same with Tab to Start and Space
+#   odbc-log       retry with QT_LOGGING_RULES="quastor.odbc.debug=true": the log on standard
+#                  error carries the SQLSTATE and message of the failed connect (psqlODBC
+#                  reports a refused login as 08001 with the server's message), and neither
+#                  password nor any connect string appears anywhere in the program's output
 #   no-datasource  no Brimsel data source: the error box before the form, exit 0, no file
 #   no-display     no X server reachable: exit 255 and one line on standard error
 #   command-line   --version and --help answer without a display, exit 0; any other argument
@@ -167,8 +171,11 @@ exec 3>&-
 wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
+log_rules=""
+[ "$scenario" = odbc-log ] && log_rules="quastor.odbc.debug=true"
+wrong_password='Fa1sch;Wort'
 env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
-  ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
+  QT_LOGGING_RULES="$log_rules" ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
@@ -241,10 +248,10 @@ press_start() {
 }
 
 case "$scenario" in
-  retry | retry-click | retry-space)
+  retry | retry-click | retry-space | odbc-log)
     xdotool type --delay 20 "$user"
     xdotool key Tab
-    xdotool type --delay 20 "falsch"
+    xdotool type --delay 20 "$wrong_password"
     press_start
     dismiss_box '^Quastor - Fehler$' 1
     wait_until 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quastor - Fehler$')\" ]" ||
@@ -279,4 +286,15 @@ cmp "$work/expected" "$report_file" || {
   fail "BRMSKonf.dat differs from the expected bytes"
 }
 [ ! -s "$work/quastor.out" ] || fail "Quastor printed to standard output"
+if [ "$scenario" = odbc-log ]; then
+  grep -q '^quastor.odbc: SQLDriverConnect: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed' \
+    "$work/quastor.err" || fail "the log lacks the failed connect: $(cat "$work/quastor.err")"
+  for secret in "$password" "$wrong_password" "PWD=" "UID="; do
+    ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" ||
+      fail "the output holds '$secret'"
+  done
+else
+  # Off unless asked for.
+  ! grep -q 'quastor.odbc' "$work/quastor.err" || fail "the ODBC log is on by default"
+fi
 echo "PASS ($scenario)"

@@ -18,7 +18,7 @@ namespace quastor::report {
 namespace {
 
 // Both queries set up as the login form sets them up, opened, turned into the report lines
-// and closed again. An Open that fails leaves its query without rows.
+// and closed again. An Open that fails for a missing table leaves its query without rows.
 std::string ReportLines(db::WODBCTransaction& transaction) {
   db::WQuery einstellungen;
   db::WQuery konfiguration;
@@ -31,7 +31,8 @@ std::string ReportLines(db::WODBCTransaction& transaction) {
     query->Bind(transaction);
     query->Open();
   }
-  std::string lines = BuildReportText(einstellungen, konfiguration);
+  // An incomplete text shows up as such in every comparison.
+  std::string lines = BuildReportText(einstellungen, konfiguration).value_or("<incomplete>");
   einstellungen.Close();
   konfiguration.Close();
   return lines;
