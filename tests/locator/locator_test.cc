@@ -3,7 +3,7 @@
 // configuration; no driver is needed, because nothing here connects.
 #include "db/locator.h"
 #include "db/desktop_folder.h"
-#include "db/registry_key.h"
+#include "db/registry_key_posix.h"
 #include "db/text.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
