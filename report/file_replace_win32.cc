@@ -166,8 +166,8 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& folder, std::string_view file_name,
-                 const ContentProducer& produce) {
+bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
+                      const ContentProducer& produce) {
   if (folder.empty() || !IsFolder(folder)) return false;
   RemoveLeftovers(folder, file_name);
 

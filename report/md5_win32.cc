@@ -1,7 +1,8 @@
 #include "report/md5.h"
 
-#include <bcrypt.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <bcrypt.h>
 
 #include <limits>
 #include <memory>
