@@ -1,8 +1,9 @@
 // The shell's file-system folder of the user's desktop items.
 #include "desktop_folder_path.h"
 
-#include <shlobj.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <shlobj.h>
 
 namespace quastor::db {
 
