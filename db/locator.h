@@ -15,7 +15,9 @@ bool MatchesCandidate(const std::string& lowered_name);
 
 // Walks the driver manager's data-source list until a lower-cased name matches. Returns the
 // lower-cased name where the walk ended: the match, or the last name listed (empty when the
-// list could not be read at all).
+// list could not be read at all). After the first name the rest of the list is taken in one
+// call where the platform offers one (ListDataSourcesAtOnce) and it starts with the same name;
+// otherwise the walk goes on name by name.
 std::string FindDataSourceInDriverManager(WODBCTransaction& transaction);
 
 // Searches the section names of the system's, then the user's odbc.ini; the first matching

@@ -3,22 +3,28 @@
 #   1. Quastor's report job through db/ and report/ (bench_report_job), no window;
 #   2. the same job as a plain ODBC loop (bench_plain_odbc_job): the limit through ODBC;
 #   3. psql exporting the same rows with COPY, then md5sum: the native peer;
-#   4. start-up to the mapped login form under a private Xvfb, against a bare Qt dialog.
+#   4. start-up to the mapped login form under a private Xvfb, against a bare Qt dialog;
+#   5. the data source search with 100 / 1,000 / 10,000 data sources, "BrimselN" the last
+#      (bench_locator): the list taken at once against the walk name by name.
 # Jobs run at 1,000 / 100,000 / 1,000,000 configuration rows in one throwaway PostgreSQL
 # cluster. Every case is its own process; the table shows the median wall time and the median
 # peak RSS. Quastor's report file must be byte for byte the plain loop's.
 #
 # Settings (environment): QUASTOR_BENCH_BUILD_DIR (build-bench), QUASTOR_BENCH_SIZES
 # ("1000 100000 1000000"), QUASTOR_BENCH_RUNS (11 runs per size), QUASTOR_BENCH_RUNS_LARGE
-# (9 runs from 1,000,000 rows on), QUASTOR_BENCH_STARTUP_RUNS (31). One warm-up run of every
+# (9 runs from 1,000,000 rows on), QUASTOR_BENCH_STARTUP_RUNS (31),
+# QUASTOR_BENCH_LOCATOR_SIZES ("100 1000 10000"), QUASTOR_BENCH_LOCATOR_RUNS (5 runs of the
+# list at once), QUASTOR_BENCH_LOCATOR_WALK_RUNS (1 run of the walk). One warm-up run of every
 # case is not counted. The cases of one size alternate run by run, so that load from other
-# processes spreads over all of them; after the build the run takes one to two minutes.
+# processes spreads over all of them; after the build the run takes one to two minutes, and the
+# walk through 10,000 data sources one to four minutes more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 build_dir=${QUASTOR_BENCH_BUILD_DIR:-build-bench}
 read -r -a sizes <<<"${QUASTOR_BENCH_SIZES:-1000 100000 1000000}"
+read -r -a locator_sizes <<<"${QUASTOR_BENCH_LOCATOR_SIZES:-100 1000 10000}"
 runs_small=${QUASTOR_BENCH_RUNS:-11}
 runs_large=${QUASTOR_BENCH_RUNS_LARGE:-9}
 startup_runs=${QUASTOR_BENCH_STARTUP_RUNS:-31}
@@ -26,7 +32,7 @@ startup_runs=${QUASTOR_BENCH_STARTUP_RUNS:-31}
 bash scripts/install-deps.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUASTOR_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build_dir" -j2 --target quastor bench_report_job bench_plain_odbc_job \
-  bench_bare_dialog bench_measure_process bench_measure_startup >/dev/null
+  bench_bare_dialog bench_measure_process bench_measure_startup bench_locator >/dev/null
 bin=$(cd "$build_dir" && pwd)
 measure="$bin/bench/bench_measure_process"
 measure_startup="$bin/bench/bench_measure_startup"
@@ -262,3 +268,7 @@ for rows in "${sizes[@]}"; do
   printf 'report-%s: %sx plain ODBC loop\n' "$rows" \
     "$(ratio "$(median "$results/quastor_$rows" 1)" "$(median "$results/plain_$rows" 1)")"
 done
+
+echo
+echo "== Data source search (\"BrimselN\" the last data source; median milliseconds)"
+"$bin/bench/bench_locator" "${locator_sizes[@]}"

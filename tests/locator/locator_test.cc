@@ -2,6 +2,7 @@
 // folder, and the code-page rule of lower-casing. Runs against unixODBC with a private
 // configuration; no driver is needed, because nothing here connects.
 #include "db/locator.h"
+#include "db/data_source_list.h"
 #include "db/desktop_folder.h"
 #include "db/registry_key_posix.h"
 #include "db/text.h"
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <odbcinst.h>
+
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -111,14 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
                      Names{"ODBC Data Sources", "ODBC"}, Names{"Default"}, "nixofund"},
         RegistryCase{"no files at all", std::nullopt, std::nullopt, "nixofund"}));
 
-// What unixODBC itself lists from `text` as the user's odbc.ini (no system data sources), read
-// by list_data_sources in a process of its own; nullopt when that process failed.
-std::optional<std::vector<std::string>> DriverManagerListOf(const std::string& text) {
+// What unixODBC itself lists from `text` as the user's odbc.ini and `system_text` as the
+// system's, read by list_data_sources in a process of its own; nullopt when that process failed.
+std::optional<std::vector<std::string>> DriverManagerListOf(const std::string& text,
+                                                            const std::string& system_text = "") {
   test::TempDir dir;
   const std::string ini = dir.File("odbc.ini");
   const std::string system_dir = dir.path() + "/system";
   std::filesystem::create_directories(system_dir);
-  if (!test::WriteFile(ini, text) || !test::WriteFile(system_dir + "/odbc.ini", "") ||
+  if (!test::WriteFile(ini, text) || !test::WriteFile(system_dir + "/odbc.ini", system_text) ||
       !test::WriteFile(system_dir + "/odbcinst.ini", "")) {
     return std::nullopt;
   }
@@ -190,6 +196,163 @@ INSTANTIATE_TEST_SUITE_P(
                 "[A]\nk=" + kLongLine + "[B]\nk=" + kLongLine + "v[C]\n"},
         OddFile{"a long comment before the first section", ";" + kLongLine + "vv\n[A]\n"},
         OddFile{"empty file", ""}));
+
+// Section lines: "[name]\nDriver=Nowhere\n" for each name.
+std::string IniText(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += "[" + name + "]\nDriver=Nowhere\n";
+  return text;
+}
+
+// `count` names of `length` bytes each ("d0000..."), none of them a candidate.
+std::vector<std::string> FillerNames(std::size_t count, std::size_t length) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string number = std::to_string(i);
+    names.push_back("d" + std::string(length - 1 - number.size(), '0') + number);
+  }
+  return names;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct ConfigurationCase {
+  const char* description;
+  std::string system_text;
+  std::string user_text;
+  friend std::ostream& operator<<(std::ostream& out, const ConfigurationCase& c) {
+    return out << c.description;
+  }
+};
+
+// The whole list in one call must be the driver manager's own list, name for name: the same
+// order, the same names left out. unixODBC lists no more than 4 KB of names (with their NULs).
+class ListAtOnce : public ::testing::TestWithParam<ConfigurationCase> {};
+
+TEST_P(ListAtOnce, IsTheDriverManagersList) {
+  const ConfigurationCase& c = GetParam();
+  const auto listed = DriverManagerListOf(c.user_text, c.system_text);
+  ASSERT_TRUE(listed.has_value()) << "list_data_sources failed";
+  OdbcSandbox& sandbox = OdbcSandbox::Instance();
+  ASSERT_TRUE(test::WriteFile(sandbox.system_ini_path(), c.system_text));
+  ASSERT_TRUE(test::WriteFile(sandbox.user_ini_path(), c.user_text));
+  EXPECT_EQ(ListDataSourcesAtOnce(), listed) << c.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, ListAtOnce,
+    ::testing::Values(
+        ConfigurationCase{"nothing at all", "", ""},
+        ConfigurationCase{"user's names first, a name in both once", IniText({"S1", "Both", "S2"}),
+                          IniText({"U1", "Both", "U2"})},
+        ConfigurationCase{"a name twice in one file", IniText({"S", "S"}), IniText({"U", "U"})},
+        ConfigurationCase{"odd user file lists nothing, the system's still count", "[S]\n",
+                          "  [U]\n[V]\n"},
+        ConfigurationCase{"the list section is left out", "[ODBC Data Sources]\n[S]\n", "[U]\n"},
+        // 256 names of 15 bytes and their NULs fill 4,096 bytes: all are listed, nothing after.
+        ConfigurationCase{"exactly 4 KB of names", IniText({"brimsel.db"}),
+                          IniText(Concat(FillerNames(256, 15), {"BrimselN"}))},
+        ConfigurationCase{"the last name that still fits", "",
+                          IniText(Concat(FillerNames(255, 15), {"BrimselN", "x"}))},
+        ConfigurationCase{"past 4 KB the system's names vanish too", IniText({"brimsel.db"}),
+                          IniText(Concat(FillerNames(299, 17), {"BrimselN"}))},
+        ConfigurationCase{"a name longer than the enumeration's buffer", "",
+                          IniText({std::string(300, 'n'), "BrimselN"})}));
+
+// Switches the installer library for the tests that take the walk.
+class ScopedInstallerLibrary {
+ public:
+  explicit ScopedInstallerLibrary(std::string name) : old_(InstallerLibraryName()) {
+    SetInstallerLibraryName(std::move(name));
+  }
+  ~ScopedInstallerLibrary() { SetInstallerLibraryName(old_); }
+  ScopedInstallerLibrary(const ScopedInstallerLibrary&) = delete;
+  ScopedInstallerLibrary& operator=(const ScopedInstallerLibrary&) = delete;
+
+ private:
+  std::string old_;
+};
+
+struct SearchCase {
+  const char* description;
+  std::vector<std::string> system_sections;
+  std::vector<std::string> user_sections;
+  std::string expected;  // empty: not found
+  friend std::ostream& operator<<(std::ostream& out, const SearchCase& c) {
+    return out << c.description;
+  }
+};
+
+// The list taken at once and the walk name by name find the same data source, in the driver
+// manager's order (user's file, then system's), then in the odbc.ini files (system's first).
+class ListAtOnceAndWalk : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(ListAtOnceAndWalk, FindTheSameDataSource) {
+  const SearchCase& c = GetParam();
+  OdbcSandbox& sandbox = OdbcSandbox::Instance();
+  ASSERT_TRUE(sandbox.WriteSystemIni(Sections(c.system_sections)));
+  ASSERT_TRUE(sandbox.WriteUserIni(Sections(c.user_sections)));
+  WODBCTransaction transaction;
+  ASSERT_TRUE(transaction.SetUpODBC());
+  ASSERT_TRUE(ListDataSourcesAtOnce().has_value()) << "the list at once must be on offer here";
+  EXPECT_EQ(Locate(transaction), c.expected) << c.description << ", list at once";
+
+  ScopedInstallerLibrary missing("libquastor-no-such-installer.so.2");
+  ASSERT_FALSE(ListDataSourcesAtOnce().has_value());
+  EXPECT_EQ(Locate(transaction), c.expected) << c.description << ", walk";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ListAtOnceAndWalk,
+    ::testing::Values(
+        SearchCase{
+            "user's file before system's", {"brimsel.db"}, {"Andere", "BrimselN"}, "brimseln"},
+        SearchCase{"listed from the system's file",
+                   {"x", "BRIMSEL.DB", "brimseln"},
+                   {"a", "b"},
+                   "brimsel.db"},
+        SearchCase{
+            "a name in both files", {"brimsel.db", "BrimselN"}, {"a", "Brimsel.DB"}, "brimsel.db"},
+        SearchCase{"last of 300", {}, Concat(FillerNames(299, 5), {"BrimselN"}), "brimseln"},
+        // The driver manager never lists the user's last name nor the system's: the odbc.ini
+        // search finds the system's first.
+        SearchCase{"past the driver manager's 4 KB",
+                   {"brimsel.db"},
+                   Concat(FillerNames(299, 17), {"BrimselN"}),
+                   "brimsel.db"},
+        SearchCase{"after a name longer than the enumeration's buffer",
+                   {},
+                   {std::string(300, 'n'), "BrimselN"},
+                   "brimseln"},
+        SearchCase{
+            "near misses only", {"brimseln2"}, Concat(FillerNames(50, 8), {"Brimsel"}), ""}));
+
+// The installer's configuration mode belongs to the whole process: the list reads both files
+// whatever the mode, and leaves the mode as it found it.
+TEST(ListAtOnceMode, BothFilesWhateverTheModeAndTheModeRestored) {
+  OdbcSandbox& sandbox = OdbcSandbox::Instance();
+  ASSERT_TRUE(sandbox.WriteSystemIni(Sections({"S"})));
+  ASSERT_TRUE(sandbox.WriteUserIni(Sections({"U"})));
+  void* installer = dlopen(InstallerLibraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(installer, nullptr) << dlerror();
+  const auto get_mode =
+      reinterpret_cast<decltype(&SQLGetConfigMode)>(dlsym(installer, "SQLGetConfigMode"));
+  const auto set_mode =
+      reinterpret_cast<decltype(&SQLSetConfigMode)>(dlsym(installer, "SQLSetConfigMode"));
+  ASSERT_TRUE(get_mode != nullptr && set_mode != nullptr);
+  for (UWORD mode : {ODBC_USER_DSN, ODBC_SYSTEM_DSN}) {
+    ASSERT_TRUE(set_mode(mode));
+    EXPECT_EQ(ListDataSourcesAtOnce(), (std::vector<std::string>{"U", "S"})) << mode;
+    UWORD after = ODBC_BOTH_DSN;
+    ASSERT_TRUE(get_mode(&after));
+    EXPECT_EQ(after, mode);
+  }
+  ASSERT_TRUE(set_mode(ODBC_BOTH_DSN));
+  dlclose(installer);
+}
 
 TEST(OdbcIniSections, NameLongerThanTheSubkeyBufferEndsTheEnumeration) {
   OdbcSandbox& sandbox = OdbcSandbox::Instance();
