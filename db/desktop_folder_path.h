@@ -4,9 +4,9 @@
 
 namespace quastor::db {
 
-// Where the platform keeps the user's desktop folder, as an absolute path; empty when it cannot
-// tell. Whether the folder exists is not checked here. One implementation per platform
-// (desktop_folder_posix.cc: the XDG user directory).
-std::string DesktopFolderPath();
+// The user's desktop folder as an absolute path, when it exists as a folder; empty otherwise.
+// One implementation per platform (desktop_folder_posix.cc: the XDG user directory;
+// desktop_folder_win32.cc: the shell's CSIDL_DESKTOPDIRECTORY).
+std::string ExistingDesktopFolder();
 
 }  // namespace quastor::db

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 namespace quastor::db {
 namespace {
@@ -82,13 +84,24 @@ std::string DesktopDirFromUserDirs(const std::string& home) {
   return found;
 }
 
-}  // namespace
-
 std::string DesktopFolderPath() {
   const std::string home = HomeFolder();
   std::string path = DesktopDirFromUserDirs(home);
   if (path.empty() && !home.empty()) path = home + "/Desktop";
   return path;
+}
+
+}  // namespace
+
+std::string ExistingDesktopFolder() {
+  const std::filesystem::path path = std::filesystem::path(DesktopFolderPath()).lexically_normal();
+  // A relative path would put the report wherever the program happened to be started.
+  if (!path.is_absolute()) return {};
+  std::string text = path.string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  std::error_code error;
+  if (!std::filesystem::is_directory(text, error)) return {};
+  return text;
 }
 
 }  // namespace quastor::db

@@ -1,8 +1,7 @@
 #include "odbc_driver.h"
 
 #include "odbc_call.h"
-
-#include <dlfcn.h>
+#include "system_library.h"
 
 #include <map>
 #include <mutex>
@@ -17,7 +16,7 @@ std::mutex& DriverMutex() {
 }
 
 std::string& LibraryName() {
-  static std::string name = "libodbc.so.2";
+  static std::string name = kDriverManagerLibrary;
   return name;
 }
 
@@ -32,7 +31,7 @@ template <auto... Entries>
 OdbcApi ResolveEntries(void* library) {
   OdbcApi api;
   ((api.*Entries = reinterpret_cast<std::remove_reference_t<decltype(api.*Entries)>>(
-        dlsym(library, kOdbcEntryPoint<Entries>.name))),
+        FindEntryPoint(library, kOdbcEntryPoint<Entries>.name))),
    ...);
   return api;
 }
@@ -65,14 +64,11 @@ std::shared_ptr<WODBCDriver> WODBCDriver::Acquire(OdbcCallRecord* record) {
   auto& slot = LoadedDrivers()[name];
   if (slot) return slot;
 
-  // RTLD_NODELETE: the driver manager stays mapped to the very end, so that what it still
-  // holds at exit is neither unmapped under it nor taken for a leak.
-  void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  std::string error;
+  void* library = LoadSystemLibrary(name, error);
   if (library == nullptr) {
-    // Read at once: the next dl* call replaces it. It names the library and the reason.
-    const char* error = dlerror();
     OdbcCallRecord local;
-    RecordFailure(record != nullptr ? *record : local, "dlopen", error != nullptr ? error : name);
+    RecordFailure(record != nullptr ? *record : local, kLoadLibraryFunction, std::move(error));
     return nullptr;
   }
   std::shared_ptr<WODBCDriver> driver(new WODBCDriver(library, ResolveApi(library)));
@@ -85,7 +81,7 @@ WODBCDriver::~WODBCDriver() {
     OdbcCallRecord record;
     CallOdbc<&OdbcApi::FreeEnv>(api_, record, environment_);
   }
-  dlclose(library_);
+  UnloadSystemLibrary(library_);
 }
 
 SQLHENV WODBCDriver::AcquireEnvironment(OdbcCallRecord& record) {

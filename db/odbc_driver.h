@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
+#include "odbc_headers.h"
 
 #include <memory>
 #include <string>
@@ -85,7 +84,7 @@ inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCC
 class WODBCDriver {
  public:
   // The library named by DriverManagerLibraryName(), loaded on first use and kept per name;
-  // null when it cannot be loaded, with dlerror()'s words in `record` when one is given.
+  // null when it cannot be loaded, with the loader's words in `record` when one is given.
   static std::shared_ptr<WODBCDriver> Acquire(OdbcCallRecord* record = nullptr);
 
   WODBCDriver(const WODBCDriver&) = delete;
@@ -107,7 +106,7 @@ class WODBCDriver {
   int environment_users_ = 0;
 };
 
-// The library name that Acquire loads: "libodbc.so.2". Tests replace it to exercise the
+// The library name that Acquire loads (kDriverManagerLibrary). Tests replace it to exercise the
 // missing-driver-manager path for real.
 void SetDriverManagerLibraryName(std::string name);
 const std::string& DriverManagerLibraryName();

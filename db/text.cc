@@ -1,93 +1,16 @@
 #include "text.h"
 
-#include <climits>
-#include <clocale>
+#include "code_page.h"
+
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <cwchar>
-#include <cwctype>
 
 namespace quastor::db {
 namespace {
 
 int code_page_is_multibyte = -1;  // -1: not decided yet
 
-char LowerAsciiLetter(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void LowerCaseAscii(std::string& text) {
   for (char& c : text) c = LowerAsciiLetter(c);
-}
-
-// A character that is not plain ASCII is lowered by the C library, unless that would turn it
-// into an ASCII letter (the capital I with a dot, the Kelvin sign): the candidate names are ASCII,
-// and a name that only looks like one after lowering is not a name the driver manager knows.
-wchar_t LowerNonAscii(wchar_t wc) {
-  const auto lowered = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc)));
-  return lowered < 0x80 ? wc : lowered;
-}
-
-void LowerCaseMultibyte(std::string& text) {
-  std::string lowered;
-  lowered.reserve(text.size());
-  std::mbstate_t in_state{};
-  std::size_t i = 0;
-  while (i < text.size()) {
-    wchar_t wc = 0;
-    const std::size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &in_state);
-    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-      // NUL, an invalid or a cut-off sequence: keep the byte and resynchronise.
-      lowered.push_back(text[i]);
-      in_state = std::mbstate_t{};
-      ++i;
-      continue;
-    }
-    if (n == 1) {
-      // One-byte characters follow the ASCII rule in every locale: a Turkish locale would
-      // lower "I" to a dotless i, and no candidate name would match any more.
-      lowered.push_back(LowerAsciiLetter(text[i]));
-      ++i;
-      continue;
-    }
-    char out[MB_LEN_MAX];
-    std::mbstate_t out_state{};
-    const std::size_t m = std::wcrtomb(out, LowerNonAscii(wc), &out_state);
-    if (m == static_cast<std::size_t>(-1)) {
-      lowered.append(text, i, n);
-    } else {
-      lowered.append(out, m);
-    }
-    i += n;
-  }
-  text = std::move(lowered);
-}
-
-}  // namespace
-
-void DecideCodePage() { code_page_is_multibyte = MB_CUR_MAX >= 2 ? 1 : 0; }
-
-bool IsMultibyteCodePage() {
-  if (code_page_is_multibyte < 0) DecideCodePage();
-  return code_page_is_multibyte == 1;
-}
-
-void LowerCaseInPlace(std::string& text) {
-  if (IsMultibyteCodePage()) {
-    LowerCaseMultibyte(text);
-  } else {
-    LowerCaseAscii(text);
-  }
-}
-
-namespace {
-
-// The C library's plain C locale knows only ASCII; a desktop under it (LANG unset, or naming a
-// locale that is not installed) still types and shows UTF-8.
-bool IsPlainCLocale() {
-  const char* name = std::setlocale(LC_CTYPE, nullptr);
-  return name != nullptr && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
 }
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
@@ -110,6 +33,21 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
 
 }  // namespace
 
+void DecideCodePage() { code_page_is_multibyte = SystemCodePageIsMultibyte() ? 1 : 0; }
+
+bool IsMultibyteCodePage() {
+  if (code_page_is_multibyte < 0) DecideCodePage();
+  return code_page_is_multibyte == 1;
+}
+
+void LowerCaseInPlace(std::string& text) {
+  if (IsMultibyteCodePage()) {
+    LowerCaseMultibyte(text);
+  } else {
+    LowerCaseAscii(text);
+  }
+}
+
 std::optional<std::string> WideToUtf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
@@ -117,20 +55,6 @@ std::optional<std::string> WideToUtf8(std::wstring_view text) {
     const auto c = static_cast<std::uint32_t>(wc);
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
     AppendUtf8(out, c);
-  }
-  return out;
-}
-
-std::optional<std::string> WideToLocale(std::wstring_view text) {
-  if (IsPlainCLocale()) return WideToUtf8(text);
-  std::string out;
-  out.reserve(text.size());
-  std::mbstate_t state{};
-  char buffer[MB_LEN_MAX];
-  for (const wchar_t wc : text) {
-    const std::size_t n = std::wcrtomb(buffer, wc, &state);
-    if (n == static_cast<std::size_t>(-1)) return std::nullopt;
-    out.append(buffer, n);
   }
   return out;
 }

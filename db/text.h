@@ -6,21 +6,23 @@
 
 namespace quastor::db {
 
-// Lower-cases a text of the process locale's character set in place. A-Z become a-z in every
+// Lower-cases a text of the ANSI code page (on Linux the process locale's character set) in
+// place. A-Z become a-z in every
 // locale, whatever it says about "I". In a single-byte character set nothing else changes; in
 // a multibyte one every other character of more than one byte is lowered by the C library,
 // unless it would become ASCII (bytes that form no valid character stay as they are).
 void LowerCaseInPlace(std::string& text);
 
-// Decides whether the process locale's character set counts as multibyte (MB_CUR_MAX >= 2).
-// Called once at start-up, after setlocale.
+// Decides whether the ANSI code page counts as multibyte (a maximum character size of 2 or
+// more: MB_CUR_MAX on Linux, GetCPInfo on Windows). Called once at start-up, after setlocale.
 void DecideCodePage();
 // The decision; made on first use when DecideCodePage was not called.
 bool IsMultibyteCodePage();
 
-// Wide characters in the process locale's character set, as the driver is to get them; nullopt
-// when a character cannot be written there. Nothing is replaced: two different texts never
-// give the same bytes. The plain C/POSIX locale counts as UTF-8, as Qt and Python take it.
+// Wide characters in the ANSI code page (on Linux the process locale's character set), as the
+// driver is to get them; nullopt when a character cannot be written there. Nothing is replaced:
+// two different texts never give the same bytes. On Linux the plain C/POSIX locale counts as
+// UTF-8, as Qt and Python take it.
 std::optional<std::string> WideToLocale(std::wstring_view text);
 
 // Wide characters (Unicode code points) as UTF-8; nullopt for a value that is no code point

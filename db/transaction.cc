@@ -1,9 +1,9 @@
 #include "transaction.h"
 
+#include "erase_secret.h"
 #include "query.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quastor::db {
 namespace {
@@ -72,7 +72,7 @@ WODBCTransaction::~WODBCTransaction() {
   const std::vector<WQuery*> bound = queries_;
   for (WQuery* query : bound) query->Detach();
   Release();
-  explicit_bzero(password_.data(), password_.size());
+  EraseSecret(password_.data(), password_.size());
 }
 
 void WODBCTransaction::Release() {
@@ -119,8 +119,8 @@ bool WODBCTransaction::Connect(SQLHWND owner_window) {
       reinterpret_cast<SQLCHAR*>(connect_string.data()), SQLSMALLINT{SQL_NTS}, completed,
       kConnectOutputSize, static_cast<SQLSMALLINT*>(nullptr), driver_completion_);
   // Both strings carry the password.
-  explicit_bzero(connect_string.data(), connect_string.size());
-  explicit_bzero(completed, sizeof completed);
+  EraseSecret(connect_string.data(), connect_string.size());
+  EraseSecret(completed, sizeof completed);
   if (!Succeeded(rc)) return false;
 
   connected_ = true;

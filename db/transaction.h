@@ -53,7 +53,7 @@ class WODBCTransaction {
 
   // The last ODBC call this object made and its return code (name empty before the first),
   // with what the driver said when it did not simply succeed. A driver manager that cannot be
-  // loaded is recorded as "dlopen" with dlerror()'s words.
+  // loaded is recorded as the loading call (kLoadLibraryFunction) with the loader's words.
   std::string_view LastFunction() const { return last_call_.function; }
   SQLRETURN LastReturnCode() const { return last_call_.return_code; }
   const OdbcCallRecord& LastCall() const { return last_call_; }

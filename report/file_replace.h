@@ -20,8 +20,8 @@ using ContentProducer = std::function<bool(const ByteSink&)>;
 // `file_name` names something other than a file, a write or the flush fails (a full disk) or
 // `produce` gives up. First removes what runs killed while writing have left (IsLeftoverName):
 // only the writing user's own regular files, never a symbolic link or its target.
-bool ReplaceFile(const std::string& folder, std::string_view file_name,
-                 const ContentProducer& produce);
+bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
+                      const ContentProducer& produce);
 
 // ".<file_name>.part-" and this many letters or digits: hidden, so that nobody mistakes a
 // temporary file for the file itself.

@@ -185,8 +185,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& folder, std::string_view file_name,
-                 const ContentProducer& produce) {
+bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
+                      const ContentProducer& produce) {
   const UniqueFd desktop(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!desktop) return false;
   RemoveLeftovers(desktop.get(), file_name);

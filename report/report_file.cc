@@ -75,7 +75,7 @@ bool WriteReportFileContent(const std::string& desktop_path, const std::string& 
   // Digested before the folder is touched: without a digest there is no report to write.
   const std::optional<std::string> digest_line = DigestLine(report_text);
   if (!digest_line) return false;
-  return ReplaceFile(desktop_path, kReportFileName, [&](const ByteSink& sink) {
+  return ReplaceFileWhole(desktop_path, kReportFileName, [&](const ByteSink& sink) {
     return ForEachFileChunk(*digest_line, report_text, sink);
   });
 }

@@ -13,7 +13,7 @@ std::string ReportFileBytes(const std::string& report_text);
 
 // Writes ReportFileBytes(report_text) as <desktop_path>/BRMSKonf.dat. The new file is written
 // completely to a hidden temporary file in the same folder, flushed and renamed over the old
-// one (ReplaceFile); on any failure, a digest that cannot be computed included, the temporary
+// one (ReplaceFileWhole); on any failure, a digest that cannot be computed included, the temporary
 // file is removed, an existing report stays as it was and the result is false.
 bool WriteReportFileContent(const std::string& desktop_path, const std::string& report_text);
 

@@ -13,6 +13,8 @@ packages=(
   util-linux desktop-file-utils locales
   lintian dpkg-dev man-db
   clang libclang-rt-14-dev llvm
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest
+  wine wine64 wixl
 )
 
 missing=()

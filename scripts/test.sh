@@ -2,7 +2,8 @@
 # Installs what is missing, builds Quastor and runs the whole test suite three ways:
 #   1. the normal build and its ctest run (build/);
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
-#   3. the libFuzzer targets, built with clang (build-fuzz/), each run for a bounded time.
+#   3. the libFuzzer targets, built with clang (build-fuzz/), each run for a bounded time;
+#   4. the Windows build of db/ and report/ (mingw-w64, build-windows/) and its tests under Wine.
 # Every stage runs even when an earlier one failed; the script exits non-zero when any test,
 # build or fuzzer failed, and its last line counts them all: "N passed, N failed".
 # QUASTOR_FUZZ_SECONDS sets the time per fuzzer (default 30).
@@ -14,6 +15,7 @@ bash scripts/install-deps.sh
 build_dir=${QUASTOR_BUILD_DIR:-build}
 asan_dir=build-asan
 fuzz_dir=build-fuzz
+windows_dir=build-windows
 fuzz_seconds=${QUASTOR_FUZZ_SECONDS:-30}
 jobs=$(nproc)
 
@@ -93,6 +95,15 @@ if run_build fuzzers env CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUASTOR_BUILD_FUZZERS=ON -DQUASTOR_BUILD_TESTS=OFF &&
   run_build fuzzers cmake --build "$fuzz_dir" -j"$jobs" --target quastor_fuzzers; then
   run_counted fuzzers bash tests/fuzz/run_fuzzers.sh "$fuzz_dir" "$fuzz_seconds"
+fi
+
+# --- 4. the Windows build, tested under Wine ---
+echo "=== Windows build and tests under Wine ($windows_dir) ==="
+if run_build windows cmake -S . -B "$windows_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake &&
+  run_build windows cmake --build "$windows_dir" -j"$jobs"; then
+  # One Wine prefix serves the whole run; its fixture makes it first and ends it last.
+  run_counted windows ctest --test-dir "$windows_dir" --output-on-failure
 fi
 
 echo "$total_passed passed, $total_failed failed"

@@ -97,8 +97,7 @@ class PostgresBackend : public Backend {
 std::unique_ptr<Backend> MakeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
 std::unique_ptr<Backend> MakePostgresBackend() { return std::make_unique<PostgresBackend>(); }
 
-bool ConnectAndOpen(db::WODBCTransaction& transaction, db::WQuery& query,
-                    const std::string& sql) {
+bool ConnectAndOpen(db::WODBCTransaction& transaction, db::WQuery& query, const std::string& sql) {
   query.SetCursorType(SQL_CURSOR_STATIC);
   query.SetSQL(sql);
   query.Bind(transaction);

@@ -4,7 +4,9 @@
 #include "db/data_value.h"
 #include "db/odbc_driver.h"
 #include "db/query.h"
+#include "db/system_library.h"
 #include "db/transaction.h"
+#include "tests/db/platform_names.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,7 @@ TEST(DefaultTransferTypeTest, FollowsTheColumnTypeAndSign) {
 // The name of a library that does not exist takes the real loading path to its failure.
 class MissingDriverManagerTest : public testing::Test {
  protected:
-  void SetUp() override { SetDriverManagerLibraryName("libquastor-no-such-odbc.so.2"); }
+  void SetUp() override { SetDriverManagerLibraryName(test::kMissingDriverManager); }
   void TearDown() override { SetDriverManagerLibraryName(saved_); }
   const std::string saved_ = DriverManagerLibraryName();
 };
@@ -121,10 +123,9 @@ TEST_F(MissingDriverManagerTest, EveryStepFailsQuietlyWithoutHandles) {
   EXPECT_TRUE(query.Close());
 
   // Not one ODBC call was made; what the loader said is kept where the loading failed.
-  EXPECT_EQ(transaction.LastFunction(), "dlopen");
+  EXPECT_EQ(transaction.LastFunction(), kLoadLibraryFunction);
   ASSERT_EQ(transaction.LastCall().diagnostics.size(), 1u);
-  EXPECT_NE(transaction.LastCall().diagnostics[0].message.find(
-                "libquastor-no-such-odbc.so.2: cannot open shared object file"),
+  EXPECT_NE(transaction.LastCall().diagnostics[0].message.find(test::kMissingDriverManagerMessage),
             std::string::npos)
       << transaction.LastCall().diagnostics[0].message;
   EXPECT_EQ(query.LastFunction(), "");
@@ -134,7 +135,7 @@ TEST_F(MissingDriverManagerTest, EveryStepFailsQuietlyWithoutHandles) {
 // the missing function, and is told to the sink.
 TEST(MissingEntryPointTest, IsAFailedCallThatSaysWhichFunctionIsMissing) {
   const std::string saved = DriverManagerLibraryName();
-  SetDriverManagerLibraryName("libm.so.6");
+  SetDriverManagerLibraryName(test::kLibraryWithoutOdbc);
   std::vector<std::string> told;
   SetOdbcDiagnosticsSink([&](const OdbcCallRecord& call) {
     told.push_back(std::string(call.function) + ": " + call.diagnostics.at(0).message);

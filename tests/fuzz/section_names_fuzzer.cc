@@ -1,7 +1,7 @@
 // The odbc.ini reader against the plain reference of the driver manager's rules in
 // reference.h: both must list the same names in the same order for every input.
 
-#include "db/registry_key.h"
+#include "db/registry_key_posix.h"
 #include "tests/fuzz/reference.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "db/locator.h"
 #include "db/data_source_list.h"
 #include "db/desktop_folder.h"
-#include "db/registry_key.h"
+#include "db/registry_key_posix.h"
 #include "db/text.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"

@@ -221,7 +221,7 @@ TEST_F(WriteReportFileContentTest, AKilledWriteLeavesOnlyAHiddenLeftoverAndTheOl
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Killed halfway through the file, digest line and all already written.
-    ReplaceFile(desktop, kReportFileName, [&new_bytes](const ByteSink& sink) {
+    ReplaceFileWhole(desktop, kReportFileName, [&new_bytes](const ByteSink& sink) {
       sink(std::string_view(new_bytes).substr(0, new_bytes.size() / 2));
       std::raise(SIGKILL);
       return true;

@@ -119,10 +119,12 @@ TEST(ValueConversion, LongTextIsKeptWhole) {
 }
 
 // The program runs under the user's locale (setlocale(LC_ALL, "")); a German LC_NUMERIC
-// must not turn the point of "%f" into a comma. The build compiles de_DE.UTF-8 into LOCPATH;
-// without it the test still runs under C.UTF-8.
+// must not turn the point of "%f" into a comma. The Linux build compiles de_DE.UTF-8 into
+// LOCPATH; Windows names the German locale its own way; without either the test still runs
+// under C.UTF-8.
 TEST(ValueConversion, FloatTextKeepsThePointUnderAGermanLocale) {
   const char* locale = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  if (locale == nullptr) locale = std::setlocale(LC_ALL, "German_Germany.1252");
   if (locale == nullptr) {
     locale = std::setlocale(LC_ALL, "C.UTF-8");
     ASSERT_NE(locale, nullptr) << "neither de_DE.UTF-8 nor C.UTF-8 is available";

@@ -1,4 +1,4 @@
-#include "registry_key.h"
+#include "registry_key_posix.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -27,8 +27,6 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   text = buffer.str();
   return true;
 }
-
-constexpr std::size_t kSubKeyBufferSize = 261;
 
 // The driver manager reads its ini files in pieces of at most 999 bytes (the line feed counts):
 // the rest of a longer line is read as a line of its own. A piece ends at its first NUL.
@@ -99,26 +97,30 @@ std::vector<std::string> OdbcIniSectionNames(const std::string& text) {
   return names;
 }
 
+// An open key is the section names of the file as it was read at opening.
+struct WRegistryKey::OpenKey {
+  std::vector<std::string> subkeys;
+};
+
+WRegistryKey::WRegistryKey() = default;
+WRegistryKey::~WRegistryKey() = default;
+
 bool WRegistryKey::Open(RegistryRoot root) {
   Close();
   std::string text;
   if (!ReadWholeFile(OdbcIniPath(root), text)) return false;
-  subkeys_ = OdbcIniSectionNames(text);
-  open_ = true;
+  key_ = std::make_unique<OpenKey>(OpenKey{OdbcIniSectionNames(text)});
   return true;
 }
 
 bool WRegistryKey::EnumerateSubKey(std::size_t index, std::string& name) const {
   name.clear();
-  if (!open_ || index >= subkeys_.size()) return false;
-  if (subkeys_[index].size() >= kSubKeyBufferSize) return false;
-  name = subkeys_[index];
+  if (!key_ || index >= key_->subkeys.size()) return false;
+  if (key_->subkeys[index].size() >= kSubKeyBufferSize) return false;
+  name = key_->subkeys[index];
   return true;
 }
 
-void WRegistryKey::Close() {
-  open_ = false;
-  subkeys_.clear();
-}
+void WRegistryKey::Close() { key_.reset(); }
 
 }  // namespace quastor::db

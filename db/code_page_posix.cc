@@ -1,0 +1,87 @@
+// The process locale's character set, chosen by setlocale(LC_ALL, "") at start-up.
+#include "code_page.h"
+#include "text.h"
+
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+
+namespace quastor::db {
+namespace {
+
+// A character that is not plain ASCII is lowered by the C library, unless that would turn it
+// into an ASCII letter (the capital I with a dot, the Kelvin sign): the candidate names are ASCII,
+// and a name that only looks like one after lowering is not a name the driver manager knows.
+wchar_t LowerNonAscii(wchar_t wc) {
+  const auto lowered = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc)));
+  return lowered < 0x80 ? wc : lowered;
+}
+
+}  // namespace
+
+void LowerCaseMultibyte(std::string& text) {
+  std::string lowered;
+  lowered.reserve(text.size());
+  std::mbstate_t in_state{};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    wchar_t wc = 0;
+    const std::size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &in_state);
+    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+      // NUL, an invalid or a cut-off sequence: keep the byte and resynchronise.
+      lowered.push_back(text[i]);
+      in_state = std::mbstate_t{};
+      ++i;
+      continue;
+    }
+    if (n == 1) {
+      // One-byte characters follow the ASCII rule in every locale: a Turkish locale would
+      // lower "I" to a dotless i, and no candidate name would match any more.
+      lowered.push_back(LowerAsciiLetter(text[i]));
+      ++i;
+      continue;
+    }
+    char out[MB_LEN_MAX];
+    std::mbstate_t out_state{};
+    const std::size_t m = std::wcrtomb(out, LowerNonAscii(wc), &out_state);
+    if (m == static_cast<std::size_t>(-1)) {
+      lowered.append(text, i, n);
+    } else {
+      lowered.append(out, m);
+    }
+    i += n;
+  }
+  text = std::move(lowered);
+}
+
+bool SystemCodePageIsMultibyte() { return MB_CUR_MAX >= 2; }
+
+namespace {
+
+// The C library's plain C locale knows only ASCII; a desktop under it (LANG unset, or naming a
+// locale that is not installed) still types and shows UTF-8.
+bool IsPlainCLocale() {
+  const char* name = std::setlocale(LC_CTYPE, nullptr);
+  return name != nullptr && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
+}
+
+}  // namespace
+
+std::optional<std::string> WideToLocale(std::wstring_view text) {
+  if (IsPlainCLocale()) return WideToUtf8(text);
+  std::string out;
+  out.reserve(text.size());
+  std::mbstate_t state{};
+  char buffer[MB_LEN_MAX];
+  for (const wchar_t wc : text) {
+    const std::size_t n = std::wcrtomb(buffer, wc, &state);
+    if (n == static_cast<std::size_t>(-1)) return std::nullopt;
+    out.append(buffer, n);
+  }
+  return out;
+}
+
+}  // namespace quastor::db

@@ -1,0 +1,9 @@
+#include "erase_secret.h"
+
+#include <cstring>
+
+namespace quastor::db {
+
+void EraseSecret(void* data, std::size_t size) { explicit_bzero(data, size); }
+
+}  // namespace quastor::db

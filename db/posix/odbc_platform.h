@@ -1,0 +1,3 @@
+#pragma once
+
+// unixODBC's sql.h brings its own types: nothing to include first.

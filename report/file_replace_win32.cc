@@ -1,0 +1,185 @@
+#include "report/file_replace.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quastor::report {
+namespace {
+
+constexpr int kCreateAttempts = 100;
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path.push_back('\\');
+  path.append(name);
+  return path;
+}
+
+class UniqueHandle {
+ public:
+  explicit UniqueHandle(HANDLE handle) noexcept : handle_(handle) {}
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  ~UniqueHandle() { Close(); }
+  HANDLE get() const noexcept { return handle_; }
+  explicit operator bool() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
+  void Reset(HANDLE handle) noexcept {
+    Close();
+    handle_ = handle;
+  }
+  bool Close() noexcept {
+    if (handle_ == INVALID_HANDLE_VALUE) return true;
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+struct FindCloser {
+  HANDLE handle;
+  ~FindCloser() {
+    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+  }
+};
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// --- Leftovers of killed runs ---
+
+// Plain files only, never a folder or a link of that name. A run that is writing holds its
+// temporary file open without sharing it, so the removal fails for a second Quastor started
+// meanwhile; a killed run's handle is gone.
+void RemoveLeftovers(const std::string& folder, std::string_view file_name) {
+  WIN32_FIND_DATAA entry;
+  const FindCloser listing{FindFirstFileA(JoinPath(folder, "*").c_str(), &entry)};
+  if (listing.handle == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> names;
+  do {
+    constexpr DWORD kNotAPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((entry.dwFileAttributes & kNotAPlainFile) == 0 &&
+        IsLeftoverName(entry.cFileName, file_name)) {
+      names.emplace_back(entry.cFileName);
+    }
+  } while (FindNextFileA(listing.handle, &entry));
+  for (const std::string& name : names) {
+    const std::string path = JoinPath(folder, name);
+    // Hidden and perhaps read-only as it was left; only our own attributes are taken off.
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+  }
+}
+
+// --- The file being replaced ---
+
+// Refused where opening it for writing would be: a write-protected file or a folder of that
+// name. The attributes of a replaced file are kept (without "hidden" of the temporary file).
+bool ExistingFileAllowsWriting(const std::string& path, DWORD& kept_attributes) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    kept_attributes = FILE_ATTRIBUTE_NORMAL;
+    return error == ERROR_FILE_NOT_FOUND;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
+  kept_attributes = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (kept_attributes == 0) kept_attributes = FILE_ATTRIBUTE_NORMAL;
+  return true;
+}
+
+// --- The temporary file ---
+
+std::string RandomSuffix(std::mt19937_64& random) {
+  static constexpr char kCharacters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
+  std::string suffix(kTemporarySuffixLength, ' ');
+  for (char& c : suffix) c = kCharacters[pick(random)];
+  return suffix;
+}
+
+// A hidden file in the folder, opened without sharing; removed unless it has been moved into
+// place.
+class TemporaryFile {
+ public:
+  TemporaryFile(const std::string& folder, std::string_view file_name) {
+    // CREATE_NEW makes the name unique, so the seed only has to differ most of the time.
+    std::mt19937_64 random(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        GetCurrentProcessId());
+    for (int attempt = 0; attempt < kCreateAttempts && !handle_; ++attempt) {
+      path_ = JoinPath(folder, TemporaryFileName(file_name, RandomSuffix(random)));
+      handle_.Reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN, nullptr));
+      if (!handle_ && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    created_ = static_cast<bool>(handle_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!created_ || moved_) return;
+    handle_.Close();
+    SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path_.c_str());
+  }
+
+  bool created() const { return created_; }
+  HANDLE handle() const { return handle_.get(); }
+
+  // Flushed to disk and closed, then moved over the file with its attributes.
+  bool MoveTo(const std::string& target, DWORD attributes) {
+    if (!FlushFileBuffers(handle_.get()) || !handle_.Close()) return false;
+    if (!SetFileAttributesA(path_.c_str(), attributes)) return false;
+    moved_ = MoveFileExA(path_.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return moved_;
+  }
+
+ private:
+  std::string path_;
+  UniqueHandle handle_{INVALID_HANDLE_VALUE};
+  bool created_ = false;
+  bool moved_ = false;
+};
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD piece = bytes.size() < MAXDWORD ? static_cast<DWORD>(bytes.size()) : MAXDWORD;
+    DWORD written = 0;
+    // A full disk shows here or in FlushFileBuffers.
+    if (!WriteFile(file, bytes.data(), piece, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
+                      const ContentProducer& produce) {
+  if (folder.empty() || !IsFolder(folder)) return false;
+  RemoveLeftovers(folder, file_name);
+
+  const std::string target = JoinPath(folder, file_name);
+  DWORD kept_attributes = FILE_ATTRIBUTE_NORMAL;
+  if (!ExistingFileAllowsWriting(target, kept_attributes)) return false;
+
+  TemporaryFile temporary(folder, file_name);
+  if (!temporary.created()) return false;
+  const HANDLE file = temporary.handle();
+  if (!produce([file](std::string_view bytes) { return WriteAll(file, bytes); })) return false;
+  return temporary.MoveTo(target, kept_attributes);
+}
+
+}  // namespace quastor::report

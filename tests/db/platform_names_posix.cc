@@ -1,0 +1,10 @@
+#include "tests/db/platform_names.h"
+
+namespace quastor::test {
+
+const char kMissingDriverManager[] = "libquastor-no-such-odbc.so.2";
+const char kMissingDriverManagerMessage[] =
+    "libquastor-no-such-odbc.so.2: cannot open shared object file";
+const char kLibraryWithoutOdbc[] = "libm.so.6";
+
+}  // namespace quastor::test

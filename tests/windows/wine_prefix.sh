@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# One private Wine prefix for the Windows tests of a run.
+#   wine_prefix.sh setup <dir>     make <dir>/prefix with wineboot -i, with <dir>/home as the home
+#                                  folder, so that Wine links no folder of the real home
+#   wine_prefix.sh cleanup <dir>   end the prefix's wineserver and remove <dir>
+# The tests run with the same WINEPREFIX and HOME (tests/windows/CMakeLists.txt).
+set -euo pipefail
+
+[ $# -eq 2 ] || { echo "usage: $0 setup|cleanup <dir>" >&2; exit 2; }
+action=$1
+dir=$2
+
+export WINEPREFIX="$dir/prefix" HOME="$dir/home" WINEDEBUG=-all
+export XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share"
+# No menu entries, file associations or Mono/Gecko installers: a bare prefix is all the tests use.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+
+cleanup() {
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+  fi
+  rm -rf -- "$dir"
+}
+
+case "$action" in
+  setup)
+    cleanup
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+    wineboot -i >/dev/null 2>&1
+    # wineboot returns before the prefix is written out: wait for its wineserver to finish.
+    wineserver -w
+    # Wine links the user's folders to the (private) home; the desktop becomes a folder of its
+    # own, as on Windows, so that a test can remove it without touching anything else.
+    desktop=$(winepath -u "$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')")
+    if [ -L "$desktop" ]; then
+      rm -f -- "$desktop"
+      mkdir -- "$desktop"
+    fi
+    [ -d "$desktop" ] || { echo "no desktop folder in the prefix" >&2; exit 1; }
+    ;;
+  cleanup) cleanup ;;
+  *) echo "usage: $0 setup|cleanup <dir>" >&2; exit 2 ;;
+esac
