@@ -14,10 +14,17 @@ bool WModelessDialog::Create(std::string_view template_name) {
   if (window_ != nullptr) return false;
   Platform* platform = CurrentPlatform();
   if (platform == nullptr) return false;
-  window_ = platform->CreateDialogWindow(template_name, [this] { ProcessCloseMessage(); });
-  if (window_ == nullptr) return false;
-  CreateEvent.Raise();
-  return true;
+  // The create handlers may close the window again (a message box's loop can process a posted
+  // close): the form was made all the same.
+  bool created = false;
+  const auto take_window = [this, &created](std::unique_ptr<DialogWindow> window) {
+    window_ = std::move(window);
+    created = true;
+    CreateEvent.Raise();
+  };
+  const bool made =
+      platform->CreateDialogWindow(template_name, take_window, [this] { ProcessCloseMessage(); });
+  return made && created;
 }
 
 bool WModelessDialog::RequestClose() {

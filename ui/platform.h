@@ -106,12 +106,15 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // The window of the program's dialog template of that name, its items created, not yet
-  // shown; null when the template is missing or the system refuses the window.
+  // Creates the window of the program's dialog template of that name. Once the window and its
+  // items exist, and before it is shown, `created` receives it (on Windows inside the system's
+  // creation, WM_INITDIALOG) and may show it, or close and destroy it. False when the template
+  // is missing or the system refuses the window; then `created` is never called.
   // `close_message` runs whenever the window processes a close message (the program's posted
   // one, the title bar's close button, the system menu, Alt+F4), never inside the caller.
-  virtual std::unique_ptr<DialogWindow> CreateDialogWindow(std::string_view template_name,
-                                                           std::function<void()> close_message) = 0;
+  virtual bool CreateDialogWindow(std::string_view template_name,
+                                  std::function<void(std::unique_ptr<DialogWindow>)> created,
+                                  std::function<void()> close_message) = 0;
 
   // The work area of the desktop (the screen without task bars), else the whole screen;
   // nullopt when there is no screen.

@@ -1,6 +1,6 @@
 # Windows, cross-compiled with mingw-w64 (cmake/toolchain-mingw64.cmake): db/ and report/ take
-# their *_win32.cc pieces and build without Qt. The Windows program itself comes later; until
-# then the build holds the two layers and their tests, which run under Wine.
+# their *_win32.cc pieces and build without Qt; the class library takes its Win32 back end
+# (ui/win32/). The tests run under Wine.
 set(QUASTOR_PLATFORM win32)
 set(QUASTOR_OTHER_PLATFORM posix)
 
@@ -9,3 +9,6 @@ add_link_options(-Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
 # ANSI ("A") Win32 functions, as the program's texts are bytes of the ANSI code page; nothing
 # older than Windows 7 (LOAD_LIBRARY_SEARCH_SYSTEM32, CNG).
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+# windres for the program's resources (dialog, icon, version, manifest).
+enable_language(RC)

@@ -98,10 +98,12 @@ class FakePlatform : public ui::Platform {
   std::optional<ui::Rect> work_area = ui::Rect{0, 0, 1000, 800};
   std::deque<std::function<void()>> queue;
 
-  std::unique_ptr<ui::DialogWindow> CreateDialogWindow(std::string_view name,
-                                                       std::function<void()> close) override {
-    if (name != "ID_Form1") return nullptr;
-    return std::make_unique<FakeDialog>(&window, std::move(close), &queue);
+  bool CreateDialogWindow(std::string_view name,
+                          std::function<void(std::unique_ptr<ui::DialogWindow>)> created,
+                          std::function<void()> close) override {
+    if (name != "ID_Form1") return false;
+    created(std::make_unique<FakeDialog>(&window, std::move(close), &queue));
+    return true;
   }
   std::optional<ui::Rect> WorkArea() const override { return work_area; }
   int RunMessageLoop() override {

@@ -62,11 +62,13 @@ QtPlatform::QtPlatform(std::span<const DialogTemplate* const> templates) : templ
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
-std::unique_ptr<DialogWindow> QtPlatform::CreateDialogWindow(std::string_view template_name,
-                                                             std::function<void()> close_message) {
+bool QtPlatform::CreateDialogWindow(std::string_view template_name,
+                                    std::function<void(std::unique_ptr<DialogWindow>)> created,
+                                    std::function<void()> close_message) {
   const DialogTemplate* dialog_template = FindDialogTemplate(templates_, template_name);
-  if (dialog_template == nullptr) return nullptr;
-  return std::make_unique<QtDialogWindow>(*dialog_template, std::move(close_message));
+  if (dialog_template == nullptr) return false;
+  created(std::make_unique<QtDialogWindow>(*dialog_template, std::move(close_message)));
+  return true;
 }
 
 std::optional<Rect> QtPlatform::WorkArea() const {

@@ -16,8 +16,9 @@ class QtPlatform : public Platform {
  public:
   explicit QtPlatform(std::span<const DialogTemplate* const> templates);
 
-  std::unique_ptr<DialogWindow> CreateDialogWindow(std::string_view template_name,
-                                                   std::function<void()> close_message) override;
+  bool CreateDialogWindow(std::string_view template_name,
+                          std::function<void(std::unique_ptr<DialogWindow>)> created,
+                          std::function<void()> close_message) override;
   std::optional<Rect> WorkArea() const override;
   int RunMessageLoop() override;
   void EndMessageLoop(int exit_code) override;

@@ -1,0 +1,16 @@
+// The program's entry point on Windows, a GUI program (no console): the class library's Win32
+// back end runs the application. The program takes no arguments, and the dialog's own style
+// decides how it is shown.
+#include "application.h"
+#include "db/text.h"
+#include "ui/win32/run_application.h"
+
+namespace {
+// The one application object, constructed before main runs.
+quastor::app::ApplicationClass application;
+}  // namespace
+
+int main() {
+  quastor::db::DecideCodePage();
+  return quastor::ui::win32::RunApplication(application);
+}

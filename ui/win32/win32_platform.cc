@@ -1,0 +1,133 @@
+#include "win32_platform.h"
+
+#include "run_application.h"
+
+#include "wide_text.h"
+#include "win32_dialog.h"
+
+#include <algorithm>
+#include <string>
+
+namespace quastor::ui::win32 {
+namespace {
+
+class Win32SavedFocus : public SavedFocus {
+ public:
+  Win32SavedFocus()
+      : active_(GetActiveWindow()), foreground_(GetForegroundWindow()), focus_(GetFocus()) {}
+  void Restore() override {
+    if (IsWindow(active_)) SetActiveWindow(active_);
+    if (IsWindow(foreground_)) SetForegroundWindow(foreground_);
+    if (IsWindow(focus_)) SetFocus(focus_);
+  }
+
+ private:
+  HWND active_;
+  HWND foreground_;
+  HWND focus_;
+};
+
+bool IsKeyboardOrMouse(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(HINSTANCE module) : module_(module) {}
+
+bool Win32Platform::CreateDialogWindow(std::string_view template_name,
+                                       std::function<void(std::unique_ptr<DialogWindow>)> created,
+                                       std::function<void()> close_message) {
+  DialogCreation creation{std::make_unique<Win32DialogWindow>(*this, std::move(close_message)),
+                          std::move(created)};
+  const std::string name(template_name);
+  HWND dialog = CreateDialogParamA(module_, name.c_str(), nullptr, &Win32DialogWindow::DialogProc,
+                                   reinterpret_cast<LPARAM>(&creation));
+  // Once handed over, the window was made, even when its create handlers have closed it since.
+  return dialog != nullptr || creation.handed_over;
+}
+
+std::optional<Rect> Win32Platform::WorkArea() const {
+  RECT area{};
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+    return Rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+  }
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return Rect{0, 0, width, height};
+}
+
+bool Win32Platform::IsDialogMessageOfAny(MSG& message) {
+  if (!IsKeyboardOrMouse(message.message)) return false;
+  // A dialog may close while its message is handled: the list is walked on a copy.
+  const std::vector<HWND> dialogs = dialogs_;
+  return std::any_of(dialogs.begin(), dialogs.end(),
+                     [&message](HWND dialog) { return IsDialogMessageA(dialog, &message); });
+}
+
+int Win32Platform::RunMessageLoop() {
+  MSG message{};
+  for (;;) {
+    const BOOL fetched = GetMessageA(&message, nullptr, 0, 0);
+    if (fetched == 0) return static_cast<int>(message.wParam);
+    // A failed fetch ends the loop as the quit would, with code 0.
+    if (fetched == -1) return 0;
+    if (IsDialogMessageOfAny(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+void Win32Platform::EndMessageLoop(int exit_code) {
+  // The quit message ends whichever loop fetches it: a message box's would close the box.
+  if (message_boxes_open_ > 0) {
+    pending_quit_ = exit_code;
+    return;
+  }
+  PostQuitMessage(exit_code);
+}
+
+int Win32Platform::ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
+                                  const std::string& text) {
+  HWND owner_window = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
+  ++message_boxes_open_;
+  // The wide box: the texts are UTF-8 and show whole whatever the ANSI code page.
+  const int code =
+      MessageBoxW(owner_window, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), style);
+  --message_boxes_open_;
+  if (message_boxes_open_ == 0 && pending_quit_) {
+    PostQuitMessage(*pending_quit_);
+    pending_quit_.reset();
+  }
+  return code;
+}
+
+std::unique_ptr<SavedFocus> Win32Platform::SaveActiveWindowAndFocus() {
+  return std::make_unique<Win32SavedFocus>();
+}
+
+void Win32Platform::BeginBusyCursor() {
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  if (busy_++ == 0) cursor_before_busy_ = previous;
+}
+
+void Win32Platform::EndBusyCursor() {
+  if (busy_ == 0) return;
+  if (--busy_ == 0) SetCursor(cursor_before_busy_);
+}
+
+void Win32Platform::AddDialog(HWND dialog) { dialogs_.push_back(dialog); }
+
+void Win32Platform::RemoveDialog(HWND dialog) { std::erase(dialogs_, dialog); }
+
+int RunApplication(WApplication& application) {
+  Win32Platform platform(GetModuleHandleW(nullptr));
+  SetPlatform(&platform);
+  const int exit_code = application.RunEvents();
+  SetPlatform(nullptr);
+  return exit_code;
+}
+
+}  // namespace quastor::ui::win32
