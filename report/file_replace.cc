@@ -31,4 +31,13 @@ bool IsLeftoverName(std::string_view entry, std::string_view file_name) {
   return std::all_of(suffix.begin(), suffix.end(), IsAsciiLetterOrDigit);
 }
 
+std::string RandomTemporarySuffix(std::mt19937_64& random) {
+  static constexpr char kCharacters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
+  std::string suffix(kTemporarySuffixLength, ' ');
+  for (char& c : suffix) c = kCharacters[pick(random)];
+  return suffix;
+}
+
 }  // namespace quastor::report

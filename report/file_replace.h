@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
 // temporary file for the file itself.
 inline constexpr std::size_t kTemporarySuffixLength = 6;
 std::string TemporaryFileName(std::string_view file_name, std::string_view suffix);
+// kTemporarySuffixLength letters and digits drawn from `random`.
+std::string RandomTemporarySuffix(std::mt19937_64& random);
 bool IsLeftoverName(std::string_view entry, std::string_view file_name);
 
 }  // namespace quastor::report

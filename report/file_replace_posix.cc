@@ -126,15 +126,6 @@ bool ExistingFileAllowsWriting(int folder, const std::string& name,
 
 // --- The temporary file ---
 
-std::string RandomSuffix(std::mt19937_64& random) {
-  static constexpr char kCharacters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
-  std::string suffix(kTemporarySuffixLength, ' ');
-  for (char& c : suffix) c = kCharacters[pick(random)];
-  return suffix;
-}
-
 // Removes the temporary file unless it has been renamed into place.
 class TemporaryFile {
  public:
@@ -144,7 +135,7 @@ class TemporaryFile {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         static_cast<std::uint64_t>(::getpid()));
     for (int attempt = 0; attempt < kCreateAttempts && !fd_; ++attempt) {
-      name_ = TemporaryFileName(file_name, RandomSuffix(random));
+      name_ = TemporaryFileName(file_name, RandomTemporarySuffix(random));
       // 0666: the umask and a default ACL of the folder apply as to any new file.
       fd_.reset(::openat(folder_, name_.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));

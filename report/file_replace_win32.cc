@@ -99,15 +99,6 @@ bool ExistingFileAllowsWriting(const std::string& path, DWORD& kept_attributes) 
 
 // --- The temporary file ---
 
-std::string RandomSuffix(std::mt19937_64& random) {
-  static constexpr char kCharacters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
-  std::string suffix(kTemporarySuffixLength, ' ');
-  for (char& c : suffix) c = kCharacters[pick(random)];
-  return suffix;
-}
-
 // A hidden file in the folder, opened without sharing; removed unless it has been moved into
 // place.
 class TemporaryFile {
@@ -118,7 +109,7 @@ class TemporaryFile {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         GetCurrentProcessId());
     for (int attempt = 0; attempt < kCreateAttempts && !handle_; ++attempt) {
-      path_ = JoinPath(folder, TemporaryFileName(file_name, RandomSuffix(random)));
+      path_ = JoinPath(folder, TemporaryFileName(file_name, RandomTemporarySuffix(random)));
       handle_.Reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_HIDDEN, nullptr));
       if (!handle_ && GetLastError() != ERROR_FILE_EXISTS) break;

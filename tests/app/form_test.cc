@@ -21,6 +21,7 @@ using quastor::test::Edit;
 using quastor::test::GuiSandbox;
 using quastor::test::Label;
 using quastor::test::MessageRecorder;
+using quastor::test::OpenActiveMainForm;
 using quastor::test::Window;
 namespace app = quastor::app;
 namespace ui = quastor::ui;
@@ -88,7 +89,7 @@ class FormTest : public QObject {
   }
 
   void opensCentredOnTheWorkAreaWithFocusInTheUserBox() {
-    Form1* form = OpenForm();
+    Form1* form = OpenActiveMainForm();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = Window(form)->frameGeometry();
     QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= 1, "not centred horizontally");
@@ -101,7 +102,7 @@ class FormTest : public QObject {
   }
 
   void showsTheTemplatesTextsFontsAndMaskedPassword() {
-    Form1* form = OpenForm();
+    Form1* form = OpenActiveMainForm();
     QCOMPARE(Window(form)->windowTitle(), QStringLiteral("Quastor"));
     QCOMPARE(Window(form)->minimumSize(), Window(form)->maximumSize());  // fixed size
     QVERIFY(!(Window(form)->windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -156,7 +157,7 @@ class FormTest : public QObject {
   void startFollowsBothBoxes() {
     QFETCH(QStringList, steps);
     QFETCH(bool, enabled);
-    Form1* form = OpenForm();
+    Form1* form = OpenActiveMainForm();
     for (const QString& step : steps) {
       QLineEdit* box = step.startsWith('u') ? Edit(form->textb_user) : Edit(form->textb_passwort);
       const QString argument = step.mid(2);
@@ -186,7 +187,7 @@ class FormTest : public QObject {
   void enterPressesStartOnlyWhileItIsEnabled() {
     QFETCH(bool, in_password_box);
     QFETCH(bool, with_password);
-    Form1* form = OpenForm();
+    Form1* form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), "dba");
     if (with_password) QTest::keyClicks(Edit(form->textb_passwort), "falsch");
     QTest::keyClick(in_password_box ? Edit(form->textb_passwort) : Edit(form->textb_user),
@@ -207,7 +208,7 @@ class FormTest : public QObject {
   }
 
   void tabCyclesThroughTheInputsOnly() {
-    Form1* form = OpenForm();
+    Form1* form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), "dba");
     QTest::keyClicks(Edit(form->textb_passwort), "x");  // enables Start, so it takes the focus too
     Edit(form->textb_user)->setFocus();
@@ -222,7 +223,7 @@ class FormTest : public QObject {
   }
 
   void escapeLeavesTheFormOpen() {
-    Form1* form = OpenForm();
+    Form1* form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), "dba");
     QTest::keyClick(Edit(form->textb_user), Qt::Key_Escape);
     QCoreApplication::processEvents();
@@ -283,13 +284,6 @@ class FormTest : public QObject {
   }
 
  private:
-  Form1* OpenForm() {
-    Form1* form = app::CreateMainForm();
-    if (form == nullptr) return nullptr;
-    QApplication::setActiveWindow(Window(form));
-    if (!QTest::qWaitForWindowActive(Window(form))) qWarning("form not active");
-    return form;
-  }
 
   std::unique_ptr<MessageRecorder> recorder_;
 };

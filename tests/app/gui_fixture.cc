@@ -1,11 +1,15 @@
 #include "gui_fixture.h"
 
+#include "app/application.h"
+#include "app/form1.h"
 #include "app/form1_template.h"
 #include "ui/message_box.h"
 #include "ui/qt/qt_platform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace quastor::test {
 namespace {
@@ -58,6 +62,14 @@ void GuiSandbox::SetDesktopExists(bool exists) const {
   } else {
     QDir(desktop()).removeRecursively();
   }
+}
+
+app::Form1* OpenActiveMainForm() {
+  app::Form1* form = app::CreateMainForm();
+  if (form == nullptr) return nullptr;
+  QApplication::setActiveWindow(Window(form));
+  if (!QTest::qWaitForWindowActive(Window(form))) qWarning("form not active");
+  return form;
 }
 
 }  // namespace quastor::test

@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+namespace quastor::app {
+class Form1;
+}
+
 namespace quastor::test {
 
 // The Qt widgets behind the form and its controls.
@@ -70,5 +74,9 @@ class GuiSandbox {
   GuiSandbox();
   QTemporaryDir root_;
 };
+
+// Creates the main form as the program does and waits until its window is active, so that
+// keys typed in the test reach it; null when the form cannot be created.
+app::Form1* OpenActiveMainForm();
 
 }  // namespace quastor::test

@@ -28,33 +28,15 @@ using quastor::test::Edit;
 using quastor::test::GuiSandbox;
 using quastor::test::Label;
 using quastor::test::MessageRecorder;
+using quastor::test::OpenActiveMainForm;
 using quastor::test::OdbcSandbox;
 using quastor::test::PgServer;
+using quastor::test::ScopedLocale;
 using quastor::test::Window;
 
 namespace {
 
 constexpr const char kLatin1Locale[] = "de_DE.ISO-8859-1";
-
-// Switches the process locale as the program's start-up would, and back.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) : old_(std::setlocale(LC_ALL, nullptr)) {
-    ok_ = std::setlocale(LC_ALL, name) != nullptr;
-    db::DecideCodePage();
-  }
-  ~ScopedLocale() {
-    std::setlocale(LC_ALL, old_.c_str());
-    db::DecideCodePage();
-  }
-  ScopedLocale(const ScopedLocale&) = delete;
-  ScopedLocale& operator=(const ScopedLocale&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string old_;
-  bool ok_ = false;
-};
 
 // Types into the widget with the keyboard focus, as a person would; any character, one key
 // event each.
@@ -145,7 +127,7 @@ class InputTest : public QObject {
   void focusInTheEmptiedPasswordBoxAfterAFailedStart() {
     QFETCH(Press, press);
     const std::string user = CreateRole("richtig");
-    app::Form1* form = OpenForm();
+    app::Form1* form = OpenActiveMainForm();
     TypeLogin(QString::fromStdString(user), "falsch");
     QCOMPARE(QApplication::focusWidget(), Edit(form->textb_passwort));
     PressStart(form, press);
@@ -198,7 +180,7 @@ class InputTest : public QObject {
     const std::string user = CreateRole(role_password.toStdString());
     ScopedLocale scoped(locale.constData());
     QVERIFY(scoped.ok());
-    app::Form1* form = OpenForm();
+    app::Form1* form = OpenActiveMainForm();
     // Inserted as a paste would: a NUL is kept in the box.
     Edit(form->textb_user)->insert(QString::fromStdString(user) + user_tail);
     Edit(form->textb_passwort)->insert(typed_password);
@@ -222,7 +204,7 @@ class InputTest : public QObject {
     GuiSandbox::Instance().WriteUserOdbcIni({OdbcSandbox::SqliteDsn("brimsel.db", file)});
     ScopedLocale scoped(kLatin1Locale);
     QVERIFY(scoped.ok());
-    app::Form1* form = OpenForm();
+    app::Form1* form = OpenActiveMainForm();
     QCOMPARE(form->datasource_name, std::string("brimsel.db"));
     TypeLogin("dba", QString::fromUtf8("p\u20ACsswort"));
     PressKey(Qt::Key_Return);
@@ -273,14 +255,6 @@ class InputTest : public QObject {
     return role;
   }
 
-  app::Form1* OpenForm() {
-    app::Form1* form = app::CreateMainForm();
-    if (form != nullptr) {
-      QApplication::setActiveWindow(Window(form));
-      if (!QTest::qWaitForWindowActive(Window(form))) qWarning("form not active");
-    }
-    return form;
-  }
 
   PgServer server_;
   QTemporaryDir locales_;

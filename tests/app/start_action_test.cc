@@ -23,6 +23,7 @@ using quastor::test::Edit;
 using quastor::test::GuiSandbox;
 using quastor::test::Label;
 using quastor::test::MessageRecorder;
+using quastor::test::OpenActiveMainForm;
 using quastor::test::OdbcSandbox;
 using quastor::test::PgServer;
 using quastor::test::Window;
@@ -148,7 +149,7 @@ class StartActionTest : public QObject {
   }
 
   void wrongPasswordThenRetry() {
-    app::Form1* form = OpenForm();
+    app::Form1* form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
     QTest::keyClicks(Edit(form->textb_passwort), "falsch");
     QTest::keyClick(Edit(form->textb_passwort), Qt::Key_Return);
@@ -188,7 +189,7 @@ class StartActionTest : public QObject {
                              "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO \"" +
                              padded + "\";",
                          database_));
-    app::Form1* form = OpenForm();
+    app::Form1* form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(padded));
     QTest::keyClicks(Edit(form->textb_passwort), "gepolstert");
     QTest::keyClick(Edit(form->textb_passwort), Qt::Key_Return);
@@ -200,7 +201,7 @@ class StartActionTest : public QObject {
 
   void missingSettingsTableStillGivesTheReport() {
     QVERIFY(server_.Exec("DROP TABLE dba.einstellungen;", database_));
-    app::Form1* form = OpenForm();
+    app::Form1* form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
     QTest::keyClicks(Edit(form->textb_passwort), "richtig");
     QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
@@ -263,7 +264,7 @@ class StartActionTest : public QObject {
     const QByteArray old_report = "0123456789abcdef0123456789abcdef\r\nbrimseln\r\nalt\r\n";
     QVERIFY(quastor::test::WriteFile(ReportPath().toStdString(), old_report.toStdString()));
 
-    app::Form1* form = OpenForm();
+    app::Form1* form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
     QTest::keyClicks(Edit(form->textb_passwort), "richtig");
     QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
@@ -286,7 +287,7 @@ class StartActionTest : public QObject {
   }
 
   void desktopGoneBeforeWritingShowsTheFailureAndStillCloses() {
-    app::Form1* form = OpenForm();
+    app::Form1* form = OpenActiveMainForm();
     GuiSandbox::Instance().SetDesktopExists(false);
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
     QTest::keyClicks(Edit(form->textb_passwort), "richtig");
@@ -302,14 +303,6 @@ class StartActionTest : public QObject {
  private:
   static QString ReportPath() { return GuiSandbox::Instance().desktop() + "/BRMSKonf.dat"; }
 
-  app::Form1* OpenForm() {
-    app::Form1* form = app::CreateMainForm();
-    if (form != nullptr) {
-      QApplication::setActiveWindow(Window(form));
-      if (!QTest::qWaitForWindowActive(Window(form))) qWarning("form not active");
-    }
-    return form;
-  }
 
   PgServer server_;
   std::string database_;

@@ -25,6 +25,7 @@ namespace {
 
 using test::DsnSection;
 using test::OdbcSandbox;
+using test::ScopedLocale;
 
 std::vector<DsnSection> Sections(const std::vector<std::string>& names) {
   std::vector<DsnSection> sections;
@@ -478,26 +479,6 @@ INSTANTIATE_TEST_SUITE_P(
         UserDirsCase{"a later relative entry does not undo an absolute one",
                      "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DESKTOP_DIR=\"Desk\"",
                      "Schreibtisch"}));
-
-// Switches the process locale (and the code-page decision) for one test and restores both.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* locale) : old_(std::setlocale(LC_ALL, nullptr)) {
-    ok_ = std::setlocale(LC_ALL, locale) != nullptr;
-    DecideCodePage();
-  }
-  ~ScopedLocale() {
-    std::setlocale(LC_ALL, old_.c_str());
-    DecideCodePage();
-  }
-  ScopedLocale(const ScopedLocale&) = delete;
-  ScopedLocale& operator=(const ScopedLocale&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::string old_;
-  bool ok_ = false;
-};
 
 struct LowerCaseCase {
   const char* locale;

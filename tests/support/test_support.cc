@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "db/text.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -277,6 +280,16 @@ std::string OutputCapture::Finish() {
   close(capture_fd_);
   capture_fd_ = -1;
   return captured;
+}
+
+ScopedLocale::ScopedLocale(const char* locale) : old_(std::setlocale(LC_ALL, nullptr)) {
+  ok_ = std::setlocale(LC_ALL, locale) != nullptr;
+  db::DecideCodePage();
+}
+
+ScopedLocale::~ScopedLocale() {
+  std::setlocale(LC_ALL, old_.c_str());
+  db::DecideCodePage();
 }
 
 }  // namespace quastor::test

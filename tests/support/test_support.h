@@ -141,4 +141,19 @@ class OutputCapture {
   int capture_fd_ = -1;
 };
 
+// Switches the process locale as the program's start-up does (setlocale, then the code-page
+// decision), and back on destruction.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* locale);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string old_;
+  bool ok_ = false;
+};
+
 }  // namespace quastor::test
