@@ -3,7 +3,7 @@
 #   1. the normal build and its ctest run (build/);
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
 #   3. the libFuzzer targets, built with clang (build-fuzz/), each run for a bounded time;
-#   4. the Windows build of db/ and report/ (mingw-w64, build-windows/) and its tests under Wine.
+#   4. the Windows build (mingw-w64, build-windows/): quastor.exe and the tests under Wine.
 # Every stage runs even when an earlier one failed; the script exits non-zero when any test,
 # build or fuzzer failed, and its last line counts them all: "N passed, N failed".
 # QUASTOR_FUZZ_SECONDS sets the time per fuzzer (default 30).

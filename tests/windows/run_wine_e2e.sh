@@ -6,6 +6,9 @@
 #   report         user name, Tab, password, Return; the success box dismissed with Return;
 #                  exit 0 and BRMSKonf.dat in the Wine user's desktop folder, byte for byte
 #                  what the Linux program writes for the same data (tests/e2e/run_e2e.sh)
+#   retry          a wrong password first: the error box, then the right password typed straight
+#                  away (the focus is back in the emptied password box, the user name kept)
+#                  and Return give the same report
 #   no-datasource  no Brimsel data source: the error box before the form, exit 0, no file
 # WINEPREFIX and HOME name the run's private prefix (tests/windows/wine_prefix.sh). The
 # cluster of QUASTOR_TEST_PG_STATE is used when it names one; otherwise the script starts its
@@ -169,6 +172,16 @@ sleep 1
 focus "$form"
 xdotool type --delay 30 "$user"
 xdotool key Tab
+if [ "$scenario" = retry ]; then
+  xdotool type --delay 30 'Fa1sch;Wort'
+  xdotool key Return
+  dismiss_box '^Quastor - Fehler$' 1 connect-error-box
+  wait_until 30 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quastor - Fehler$')\" ]" ||
+    fail "the error box stayed"
+  [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
+  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
+  focus "$form"
+fi
 xdotool type --delay 30 "$password"
 screenshot form
 xdotool key Return
