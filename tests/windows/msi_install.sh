@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Installs the Windows package under Wine as a user would, runs the installed program once and
+# removes the package again.
+#   msi_install.sh <quastor.msi> <version> <the quastor.exe put into the package>
+# Install with msiexec /i /qn: quastor.exe under C:\Program Files\Quastor, the shortcut
+# "Quastor" in the Start menu pointing at it, the uninstall entry with the name, the version and
+# the icon. The installed program, with no data source, shows its error box (dismissed with
+# Return) and ends with 0. msiexec /x /qn leaves none of them behind.
+# WINEPREFIX and HOME name the run's private prefix (tests/windows/wine_prefix.sh).
+set -euo pipefail
+
+msi=$(readlink -f "$1")
+version=$2
+packaged_program=$(readlink -f "$3")
+: "${WINEPREFIX:?the private prefix}"
+export WINEDEBUG=-all
+
+work=$(mktemp -d /tmp/quastor-msi.XXXXXX)
+xvfb_pid=""
+quastor_pid=""
+cleanup() {
+  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  # Never leave the package in the shared prefix for the tests after this one.
+  wine msiexec /x "$msi" /qn >/dev/null 2>&1 || true
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+
+windows_variable() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+program_files=$(winepath -u "$(windows_variable ProgramFiles)")
+program_dir="$program_files/Quastor"
+program="$program_dir/quastor.exe"
+# A per-machine package puts its shortcut in the common Start menu on Windows; Wine's installer
+# uses the user's. Either is the Start menu.
+start_menus=()
+for root in ProgramData APPDATA; do
+  start_menus+=("$(winepath -u "$(windows_variable "$root")\\Microsoft\\Windows\\Start Menu\\Programs")")
+done
+
+shortcuts() {
+  local menu
+  for menu in "${start_menus[@]}"; do
+    [ -e "$menu/Quastor.lnk" ] && printf '%s\n' "$menu/Quastor.lnk"
+  done
+  return 0
+}
+# The Uninstall subkeys whose DisplayName is Quastor.
+uninstall_keys() {
+  wine reg query "$uninstall_root" 2>/dev/null | tr -d '\r' | grep -i '^HKEY' | while read -r key; do
+    wine reg query "$key" /v DisplayName 2>/dev/null | tr -d '\r' |
+      grep -E 'DisplayName[[:space:]]+REG_SZ[[:space:]]+Quastor$' >/dev/null && printf '%s\n' "$key"
+  done
+  return 0
+}
+registry_value() {
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    sed -n -E "s/^[[:space:]]*$2[[:space:]]+REG_[A-Z_]+[[:space:]]+//p"
+}
+
+[ ! -e "$program_dir" ] || fail "$program_dir is there before the installation"
+[ -z "$(shortcuts)" ] || fail "a Start menu shortcut is there before the installation"
+[ -z "$(uninstall_keys)" ] || fail "an uninstall entry is there before the installation"
+
+# --- install ---
+wine msiexec /i "$msi" /qn || fail "msiexec /i ended with $?"
+wineserver -w
+
+[ -f "$program" ] || fail "no $program"
+cmp -s "$program" "$packaged_program" || fail "the installed program is not the packaged one"
+shortcut=$(shortcuts)
+[ "$(printf '%s\n' "$shortcut" | grep -c .)" -eq 1 ] || fail "not one Start menu shortcut: '$shortcut'"
+# The link names the installed program (ANSI or UTF-16 path in the .lnk).
+{ strings -a "$shortcut"; strings -a -e l "$shortcut"; } | grep -i -F 'Program Files\Quastor\quastor.exe' >/dev/null ||
+  fail "the shortcut does not point at the installed program"
+key=$(uninstall_keys)
+[ "$(printf '%s\n' "$key" | grep -c .)" -eq 1 ] || fail "not one uninstall entry: '$key'"
+[ "$(registry_value "$key" DisplayVersion)" = "$version" ] ||
+  fail "uninstall entry version '$(registry_value "$key" DisplayVersion)', not $version"
+[ -n "$(registry_value "$key" Publisher)" ] || fail "the uninstall entry names no publisher"
+# The entry's icon (ARPPRODUCTICON) is published with the product, whose code names the key.
+product_code=${key##*\\}
+product_icon=$(wine reg query 'HKLM\Software\Classes\Installer\Products' /s 2>/dev/null | tr -d '\r' |
+  sed -n -E 's/^[[:space:]]*ProductIcon[[:space:]]+REG_SZ[[:space:]]+//p' | grep -F "$product_code" || true)
+[ -n "$product_icon" ] || fail "the uninstall entry has no icon"
+icon=$(winepath -u "$product_icon")
+[ -f "$icon" ] || fail "the uninstall entry's icon $icon is missing"
+
+# --- run the installed program once: no data source, so its error box, then exit code 0 ---
+mkdir -p "$work/odbc"
+: >"$work/odbc/odbcinst.ini"
+: >"$work/odbc/odbc.ini"
+: >"$work/odbc-user.ini"
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" \
+  wine "$(windows_variable ProgramFiles)\\Quastor\\quastor.exe" >/dev/null 2>&1 &
+quastor_pid=$!
+error_box_shown() { [ -n "$(xdotool search --onlyvisible --name '^Quastor - Fehler$' 2>/dev/null)" ]; }
+wait_until 60 error_box_shown || fail "the installed program showed no error box"
+box=$(xdotool search --onlyvisible --name '^Quastor - Fehler$' | head -1)
+sleep 0.5
+xdotool windowfocus --sync "$box"
+xdotool key Return
+deadline=$((SECONDS + 60))
+while kill -0 "$quastor_pid" 2>/dev/null; do
+  [ $SECONDS -lt $deadline ] || fail "the installed program did not end"
+  sleep 0.2
+done
+set +e
+wait "$quastor_pid"
+exit_code=$?
+set -e
+quastor_pid=""
+[ "$exit_code" -eq 0 ] || fail "the installed program ended with $exit_code"
+wineserver -w
+
+# --- uninstall: nothing left behind ---
+wine msiexec /x "$msi" /qn || fail "msiexec /x ended with $?"
+wineserver -w
+[ ! -e "$program_dir" ] || fail "$program_dir is left behind: $(ls -A "$program_dir")"
+[ -z "$(shortcuts)" ] || fail "the Start menu shortcut is left behind"
+[ -z "$(uninstall_keys)" ] || fail "the uninstall entry is left behind"
+[ ! -e "$icon" ] || fail "the uninstall entry's icon is left behind"
+echo PASS
