@@ -61,40 +61,9 @@ screenshot() {
 }
 
 # --- the database ---
-if [ -n "${QUASTOR_TEST_PG_STATE:-}" ] && [ -f "$QUASTOR_TEST_PG_STATE/env" ]; then
-  pg_env="$QUASTOR_TEST_PG_STATE/env"
-else
-  own_cluster="$work/pg"
-  bash "$support/pg_cluster.sh" start "$own_cluster" >/dev/null
-  pg_env="$own_cluster/env"
-fi
-set -a
-# shellcheck disable=SC1090
-. "$pg_env"
-set +a
-db="wine_e2e_$$_$RANDOM"
-user="wine_e2e_$$_$RANDOM"
-password='Ge;h{e}im 1'
-psql -q -X -v ON_ERROR_STOP=1 -d postgres -c "CREATE DATABASE $db" >/dev/null
-# The same data as the Linux program's end-to-end test.
-psql -q -X -v ON_ERROR_STOP=1 -d "$db" >/dev/null <<SQL
-CREATE SCHEMA dba;
-CREATE TABLE dba.einstellungen (einstellung varchar(40), wert varchar(200));
-CREATE TABLE dba.konfiguration (bestellnr integer, installiert varchar(1), demo varchar(1),
-                                demoanzahl integer);
-INSERT INTO dba.einstellungen VALUES
-  ('Version', '7.4.2'), ('Sprache', 'Deutsch'), ('Beginn', '2019-01-01'),
-  ('Firma', 'Müller & Söhne; Haustechnik'), ('Strasse', 'Lindenstraße 12'),
-  ('Ort', NULL);
-INSERT INTO dba.konfiguration VALUES
-  (1020, 'N', 'J', 30), (1005, 'J', 'N', 0), (1010, 'J', 'N', NULL);
-CREATE ROLE $user LOGIN PASSWORD '${password//\'/\'\'}';
-GRANT USAGE ON SCHEMA dba TO $user;
-GRANT SELECT ON ALL TABLES IN SCHEMA dba TO $user;
-SQL
-drop_db() {
-  psql -q -X -d postgres -c "DROP DATABASE IF EXISTS $db" -c "DROP ROLE IF EXISTS $user" >/dev/null 2>&1 || true
-}
+# shellcheck source=../support/e2e_database.sh
+. "$support/e2e_database.sh"
+e2e_create_database wine_e2e
 trap 'drop_db; cleanup' EXIT
 
 # --- the host's ODBC configuration, which Wine's ODBC32 reaches through unixODBC ---
@@ -191,12 +160,6 @@ dismiss_box '^Quastor$' 2 success-box
 wait_for_exit
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
-text=$'brimseln\nVersion;7.4.2\nBeginn;2019-01-01\nFirma;Müller & Söhne; Haustechnik\nStrasse;Lindenstraße 12\nOrt;\n\n1005;J;N;0\n1010;J;N;0\n1020;N;J;30\n'
-digest=$(printf '%s' "${text:3}" | md5sum | cut -c1-32)
-{ printf '%s\n' "$digest"; printf '%s' "$text"; } | perl -pe 's/\n/\r\n/' >"$work/expected"
-cmp "$work/expected" "$report_file" || {
-  od -c "$report_file" | head -20 >&2
-  fail "BRMSKonf.dat differs from the expected bytes"
-}
+e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
 rm -f -- "$report_file"
 echo "PASS ($scenario)"
