@@ -26,18 +26,15 @@ quastor=$(readlink -f "$1")
 scenario=$2
 here=$(cd "$(dirname "$0")" && pwd)
 support="$here/../support"
+# shellcheck source=../support/e2e_common.sh
+. "$support/e2e_common.sh"
 
 work=$(mktemp -d /tmp/quastor-e2e.XXXXXX)
 chmod 755 "$work"
 xvfb_pid=""
 quastor_pid=""
 own_cluster=""
-cleanup() {
-  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$own_cluster" ] && bash "$support/pg_cluster.sh" stop "$own_cluster" >/dev/null 2>&1 || true
-  rm -rf -- "$work"
-}
+cleanup() { e2e_cleanup; }
 trap cleanup EXIT
 
 fail() {
@@ -46,17 +43,6 @@ fail() {
     import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "/tmp/quastor-e2e-$scenario-failure.png" || true
   fi
   exit 1
-}
-
-# Polls a command until it succeeds; fails after `seconds`.
-wait_until() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
 }
 
 if [ "$scenario" = no-display ]; then

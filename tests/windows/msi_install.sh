@@ -14,6 +14,8 @@ version=$2
 packaged_program=$(readlink -f "$3")
 : "${WINEPREFIX:?the private prefix}"
 export WINEDEBUG=-all
+# shellcheck source=../support/e2e_common.sh
+. "$(cd "$(dirname "$0")" && pwd)/../support/e2e_common.sh"
 
 work=$(mktemp -d /tmp/quastor-msi.XXXXXX)
 xvfb_pid=""
@@ -30,16 +32,6 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
-}
-
-wait_until() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
 }
 
 windows_variable() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }

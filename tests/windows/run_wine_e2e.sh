@@ -19,6 +19,8 @@ quastor_exe=$(readlink -f "$1")
 scenario=$2
 here=$(cd "$(dirname "$0")" && pwd)
 support="$here/../support"
+# shellcheck source=../support/e2e_common.sh
+. "$support/e2e_common.sh"
 : "${WINEPREFIX:?the private prefix}"
 export WINEDEBUG=-all
 
@@ -27,12 +29,7 @@ chmod 755 "$work"
 xvfb_pid=""
 quastor_pid=""
 own_cluster=""
-cleanup() {
-  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$own_cluster" ] && bash "$support/pg_cluster.sh" stop "$own_cluster" >/dev/null 2>&1 || true
-  rm -rf -- "$work"
-}
+cleanup() { e2e_cleanup; }
 trap cleanup EXIT
 
 fail() {
@@ -41,16 +38,6 @@ fail() {
     import -window root "/tmp/quastor-wine-e2e-$scenario-failure.png" 2>/dev/null || true
   fi
   exit 1
-}
-
-wait_until() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
 }
 
 screenshot() {
