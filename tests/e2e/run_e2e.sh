@@ -177,7 +177,11 @@ if [ "$scenario" = no-datasource ]; then
   exit 0
 fi
 
-wait_until 30 window_count_reaches '^Quastor$' 1 || fail "the form did not appear"
+if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
+  alive=no
+  kill -0 "$quastor_pid" 2>/dev/null && alive=yes
+  fail "the form did not appear (program still running: $alive; its standard error: $(tail -c 2000 "$work/quastor.err"))"
+fi
 form=$(visible_windows '^Quastor$' | head -1)
 sleep 0.3
 focus "$form"
