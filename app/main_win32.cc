@@ -2,6 +2,7 @@
 // back end runs the application. The program takes no arguments, and the dialog's own style
 // decides how it is shown.
 #include "application.h"
+#include "db/odbc_log.h"
 #include "db/text.h"
 #include "ui/win32/run_application.h"
 
@@ -12,5 +13,6 @@ quastor::app::ApplicationClass application;
 
 int main() {
   quastor::db::DecideCodePage();
+  quastor::db::InstallOdbcLog();
   return quastor::ui::win32::RunApplication(application);
 }

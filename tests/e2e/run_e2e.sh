@@ -107,25 +107,15 @@ e2e_create_database e2e
 trap 'drop_db; cleanup' EXIT
 
 # --- a private ODBC configuration and desktop ---
-multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
-mkdir -p "$work/odbc" "$work/config" "$work/Schreibtisch"
-printf '[PostgreSQL ANSI]\nDriver=/usr/lib/%s/odbc/psqlodbca.so\n' "$multiarch" >"$work/odbc/odbcinst.ini"
-: >"$work/odbc/odbc.ini"
 if [ "$scenario" = no-datasource ]; then
-  printf '[Brimsel]\nDriver=PostgreSQL ANSI\n' >"$work/odbc-user.ini"
+  e2e_write_odbc_config $'[Brimsel]\nDriver=PostgreSQL ANSI\n'
 else
-  printf '[BrimselN]\nDriver=PostgreSQL ANSI\nServername=%s\nPort=%s\nDatabase=%s\n' \
-    "$PGHOST" "$PGPORT" "$db" >"$work/odbc-user.ini"
+  e2e_write_odbc_config "$(e2e_datasource_section BrimselN)"
 fi
+mkdir -p "$work/config" "$work/Schreibtisch"
 printf 'XDG_DESKTOP_DIR="%s/Schreibtisch"\n' "$work" >"$work/config/user-dirs.dirs"
 
-# --- the X server ---
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+e2e_start_xvfb
 
 log_rules=""
 [ "$scenario" = odbc-log ] && log_rules="quastor.odbc.debug=true"
@@ -135,42 +125,11 @@ env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY QT_QPA_PLATFO
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
-visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
-count_windows() { visible_windows "$1" | wc -l; }
-window_count_reaches() { [ "$(count_windows "$1")" -ge "$2" ]; }
-# Gives the window the keyboard (no window manager here) and types into it.
-focus() { xdotool windowfocus --sync "$1"; }
-
-# Waits for the program to end; its exit code in $exit_code.
-wait_for_exit() {
-  local deadline=$((SECONDS + 30))
-  while kill -0 "$quastor_pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "Quastor did not end"
-    sleep 0.1
-  done
-  set +e
-  wait "$quastor_pid"
-  exit_code=$?
-  set -e
-  quastor_pid=""
-}
-
-# Dismisses the message box whose title matches with Return.
-dismiss_box() {
-  local title=$1 expected_count=$2
-  wait_until 30 window_count_reaches "$title" "$expected_count" || fail "no message box '$title'"
-  local box
-  box=$(visible_windows "$title" | tail -1)
-  sleep 0.3
-  focus "$box"
-  xdotool key Return
-}
-
 report_file="$work/Schreibtisch/BRMSKonf.dat"
 
 if [ "$scenario" = no-datasource ]; then
-  dismiss_box '^Quastor - Fehler$' 1
-  wait_for_exit
+  dismiss_box '^Quastor - Fehler$' 1 30
+  e2e_wait_for_exit 30
   [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
   [ ! -e "$report_file" ] || fail "a report file was written"
   echo "PASS ($scenario)"
@@ -186,36 +145,14 @@ form=$(visible_windows '^Quastor$' | head -1)
 sleep 0.3
 focus "$form"
 
-# Presses "Start" the way the scenario names: Return in the password box, a mouse click on the
-# button, or Tab to the button and Space.
-press_start() {
-  case "$scenario" in
-    retry-click)
-      # The button's centre from its dialog-unit rectangle (80, 105, 40, 14) in the form's
-      # 198 x 125; without a window manager the window is exactly the form's client area.
-      local width height
-      eval "$(xdotool getwindowgeometry --shell "$form")"
-      width=$WIDTH
-      height=$HEIGHT
-      xdotool mousemove --window "$form" $((width * 100 / 198)) $((height * 112 / 125)) click 1
-      ;;
-    retry-space)
-      xdotool key Tab
-      xdotool key space
-      ;;
-    *) xdotool key Return ;;
-  esac
-}
-
 case "$scenario" in
   retry | retry-click | retry-space | odbc-log)
     xdotool type --delay 20 "$user"
     xdotool key Tab
     xdotool type --delay 20 "$wrong_password"
-    press_start
-    dismiss_box '^Quastor - Fehler$' 1
-    wait_until 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quastor - Fehler$')\" ]" ||
-      fail "the error box stayed"
+    e2e_press_start "$form"
+    dismiss_box '^Quastor - Fehler$' 1 30
+    wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
     [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
     kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
     # The focus is back in the emptied password box and the user name is kept: the right
@@ -234,8 +171,8 @@ case "$scenario" in
 esac
 
 wait_until 30 test -e "$report_file" || fail "no report file"
-dismiss_box '^Quastor$' 2
-wait_for_exit
+dismiss_box '^Quastor$' 2 30
+e2e_wait_for_exit 30
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
 e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"

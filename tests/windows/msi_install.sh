@@ -28,6 +28,7 @@ cleanup() {
   rm -rf -- "$work"
 }
 trap cleanup EXIT
+scenario=msi
 
 fail() {
   echo "FAIL: $*" >&2
@@ -100,32 +101,13 @@ mkdir -p "$work/odbc"
 : >"$work/odbc/odbcinst.ini"
 : >"$work/odbc/odbc.ini"
 : >"$work/odbc-user.ini"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+e2e_start_xvfb
 
 ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" \
   wine "$(windows_variable ProgramFiles)\\Quastor\\quastor.exe" >/dev/null 2>&1 &
 quastor_pid=$!
-error_box_shown() { [ -n "$(xdotool search --onlyvisible --name '^Quastor - Fehler$' 2>/dev/null)" ]; }
-wait_until 60 error_box_shown || fail "the installed program showed no error box"
-box=$(xdotool search --onlyvisible --name '^Quastor - Fehler$' | head -1)
-sleep 0.5
-xdotool windowfocus --sync "$box"
-xdotool key Return
-deadline=$((SECONDS + 60))
-while kill -0 "$quastor_pid" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "the installed program did not end"
-  sleep 0.2
-done
-set +e
-wait "$quastor_pid"
-exit_code=$?
-set -e
-quastor_pid=""
+dismiss_box '^Quastor - Fehler$' 1 60
+e2e_wait_for_exit 60
 [ "$exit_code" -eq 0 ] || fail "the installed program ended with $exit_code"
 wineserver -w
 

@@ -9,10 +9,23 @@
 #   retry          a wrong password first: the error box, then the right password typed straight
 #                  away (the focus is back in the emptied password box, the user name kept)
 #                  and Return give the same report
-#   no-datasource  no Brimsel data source: the error box before the form, exit 0, no file
-# WINEPREFIX and HOME name the run's private prefix (tests/windows/wine_prefix.sh). The
-# cluster of QUASTOR_TEST_PG_STATE is used when it names one; otherwise the script starts its
-# own. With QUASTOR_SCREENSHOTS=<dir> it saves the screen with the form and with each box.
+#   retry-click    the same with Start clicked with the mouse
+#   retry-space    the same with Tab to Start and Space
+#   odbc-log       retry with Wine showing the debug output (WINEDEBUG=+debugstr): it carries
+#                  the SQLSTATE and message of the failed connect, and neither password nor
+#                  any connect string appears anywhere in the program's output
+#   registry-hklm  the driver manager lists no Brimsel data source, the registry of the machine
+#   registry-hkcu  (or of the user) names it under Software\ODBC\ODBC.INI: the same report
+#   no-datasource  neither lists one: the error box before the form, exit 0, no file
+#   no-desktop     the Wine user has no desktop folder: one error box, exit 0, no file
+#   no-window      no X server, so the form's window cannot be created: exit code -1 as
+#                  Windows reports it, no file
+#   read-only      an old BRMSKonf.dat with the read-only attribute: the failure box, the old
+#                  file unchanged, no temporary file left, exit 0
+# WINEPREFIX and HOME name the run's private prefix (tests/windows/wine_prefix.sh); the scenarios
+# change its desktop folder and registry, so CTest runs them one at a time. The cluster of
+# QUASTOR_TEST_PG_STATE is used when it names one; otherwise the script starts its own. With
+# QUASTOR_SCREENSHOTS=<dir> it saves the screen with the form and with each box.
 set -euo pipefail
 
 quastor_exe=$(readlink -f "$1")
@@ -29,7 +42,20 @@ chmod 755 "$work"
 xvfb_pid=""
 quastor_pid=""
 own_cluster=""
-cleanup() { e2e_cleanup; }
+registry_key=""
+desktop_away=""
+restore_prefix() {
+  [ -n "$registry_key" ] && wine reg delete "$registry_key" /f >/dev/null 2>&1 || true
+  [ -n "$desktop_away" ] && [ -d "$desktop_away" ] && mv -- "$desktop_away" "$desktop" || true
+  if [ -n "${report_file:-}" ] && [ -e "$report_file" ]; then
+    chmod u+w -- "$report_file" 2>/dev/null || true
+    rm -f -- "$report_file"
+  fi
+}
+cleanup() {
+  restore_prefix
+  e2e_cleanup
+}
 trap cleanup EXIT
 
 fail() {
@@ -37,89 +63,95 @@ fail() {
   if [ -n "${DISPLAY:-}" ]; then
     import -window root "/tmp/quastor-wine-e2e-$scenario-failure.png" 2>/dev/null || true
   fi
+  [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
   exit 1
 }
 
-screenshot() {
-  [ -n "${QUASTOR_SCREENSHOTS:-}" ] || return 0
-  mkdir -p "$QUASTOR_SCREENSHOTS"
-  sleep 0.5
-  import -window root "$QUASTOR_SCREENSHOTS/$scenario-$1.png"
-}
+# --- the Wine user's desktop folder, where the report goes ---
+windows_desktop=$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')
+desktop=$(winepath -u "$windows_desktop")
+[ -d "$desktop" ] || fail "no desktop folder in the prefix"
+report_file="$desktop/BRMSKonf.dat"
+rm -f -- "$report_file"
 
-# --- the database ---
+if [ "$scenario" = no-window ]; then
+  # A batch file sees the exit code as Windows reports it, where the shell would see 255.
+  printf '@echo off\r\n"%s"\r\necho exit code %%errorlevel%%\r\n' "$(winepath -w "$quastor_exe")" \
+    >"$work/run.bat"
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 wine cmd /c "$(winepath -w "$work/run.bat")" \
+    >"$work/quastor.out" 2>"$work/quastor.err" || true
+  grep -q '^exit code -1' <(tr -d '\r' <"$work/quastor.out") ||
+    fail "not exit code -1: $(cat "$work/quastor.out")"
+  [ ! -e "$report_file" ] || fail "a report file was written"
+  echo "PASS ($scenario)"
+  exit 0
+fi
+
+# --- the database, and the host's ODBC configuration that Wine's ODBC32 reaches ---
 # shellcheck source=../support/e2e_database.sh
 . "$support/e2e_database.sh"
 e2e_create_database wine_e2e
 trap 'drop_db; cleanup' EXIT
 
-# --- the host's ODBC configuration, which Wine's ODBC32 reaches through unixODBC ---
-multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
-mkdir -p "$work/odbc"
-printf '[PostgreSQL ANSI]\nDriver=/usr/lib/%s/odbc/psqlodbca.so\n' "$multiarch" >"$work/odbc/odbcinst.ini"
-: >"$work/odbc/odbc.ini"
-if [ "$scenario" = no-datasource ]; then
-  printf '[Brimsel]\nDriver=PostgreSQL ANSI\n' >"$work/odbc-user.ini"
-else
-  printf '[BrimselN]\nDriver=PostgreSQL ANSI\nServername=%s\nPort=%s\nDatabase=%s\n' \
-    "$PGHOST" "$PGPORT" "$db" >"$work/odbc-user.ini"
+case "$scenario" in
+  registry-* | no-datasource)
+    # unixODBC's list ends at a section without a name, so the data source is not listed; a
+    # connect still finds it by name.
+    e2e_write_odbc_config "$(printf '[]\n\n'; e2e_datasource_section BrimselN)"
+    ;;
+  *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
+esac
+case "$scenario" in
+  registry-hklm) registry_key='HKLM\Software\ODBC\ODBC.INI\BrimselN' ;;
+  registry-hkcu) registry_key='HKCU\Software\ODBC\ODBC.INI\BrimselN' ;;
+esac
+if [ -n "$registry_key" ]; then
+  wine reg add "$registry_key" /f >/dev/null 2>&1 || fail "cannot write $registry_key"
+fi
+if [ "$scenario" = no-desktop ]; then
+  desktop_away="$work/desktop-away"
+  mv -- "$desktop" "$desktop_away"
+fi
+if [ "$scenario" = read-only ]; then
+  printf 'der alte Bericht\r\n' >"$report_file"
+  cp -- "$report_file" "$work/old-report"
+  wine cmd /c attrib +r "$windows_desktop\\BRMSKonf.dat" >/dev/null 2>&1
+  # Wine keeps the attribute as the file's mode: no write permission for anyone.
+  case "$(stat -c %A "$report_file")" in *w*) fail "attrib +r did not make the file read-only" ;; esac
 fi
 
-# --- the Wine user's desktop folder ---
-desktop=$(winepath -u "$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')")
-[ -d "$desktop" ] || fail "no desktop folder in the prefix"
-report_file="$desktop/BRMSKonf.dat"
-rm -f -- "$report_file"
+e2e_start_xvfb
 
-# --- the X server ---
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-
-env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT ODBCSYSINI="$work/odbc" \
+wine_debug=-all
+[ "$scenario" = odbc-log ] && wine_debug=-all,+debugstr
+wrong_password='Fa1sch;Wort'
+env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT WINEDEBUG="$wine_debug" ODBCSYSINI="$work/odbc" \
   ODBCINI="$work/odbc-user.ini" wine "$quastor_exe" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
-visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
-window_count_reaches() { [ "$(visible_windows "$1" | wc -l)" -ge "$2" ]; }
-focus() { xdotool windowfocus --sync "$1"; }
-
-wait_for_exit() {
-  local deadline=$((SECONDS + 60))
-  while kill -0 "$quastor_pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "Quastor did not end"
-    sleep 0.2
-  done
-  set +e
-  wait "$quastor_pid"
-  exit_code=$?
-  set -e
-  quastor_pid=""
-}
-
-# Dismisses the message box whose title matches with Return.
-dismiss_box() {
-  local title=$1 expected_count=$2 shot=$3
-  wait_until 60 window_count_reaches "$title" "$expected_count" || fail "no message box '$title'"
-  local box
-  box=$(visible_windows "$title" | tail -1)
-  screenshot "$shot"
-  sleep 0.5
-  focus "$box"
-  xdotool key Return
-}
-
-if [ "$scenario" = no-datasource ]; then
-  dismiss_box '^Quastor - Fehler$' 1 error-box
-  wait_for_exit
+# The run ends with one error box before the form (and no file anywhere).
+expect_box_before_the_form() {
+  dismiss_box '^Quastor - Fehler$' 1 60 error-box
+  e2e_wait_for_exit 60
   [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+  no_window '^Quastor' || fail "another window after the error box"
   [ ! -e "$report_file" ] || fail "a report file was written"
-  echo "PASS ($scenario)"
-  exit 0
-fi
+}
+
+case "$scenario" in
+  no-datasource)
+    expect_box_before_the_form
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
+  no-desktop)
+    expect_box_before_the_form
+    [ -z "$(ls -A "$desktop_away")" ] || fail "something was written into the moved desktop folder"
+    [ ! -e "$desktop" ] || fail "the desktop folder was made again"
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
+esac
 
 # Wine starts slowly the first time in a prefix.
 wait_until 60 window_count_reaches '^Quastor$' 1 || fail "the form did not appear"
@@ -128,25 +160,45 @@ sleep 1
 focus "$form"
 xdotool type --delay 30 "$user"
 xdotool key Tab
-if [ "$scenario" = retry ]; then
-  xdotool type --delay 30 'Fa1sch;Wort'
-  xdotool key Return
-  dismiss_box '^Quastor - Fehler$' 1 connect-error-box
-  wait_until 30 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quastor - Fehler$')\" ]" ||
-    fail "the error box stayed"
-  [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
-  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
-  focus "$form"
-fi
+case "$scenario" in
+  retry | retry-click | retry-space | odbc-log)
+    xdotool type --delay 30 "$wrong_password"
+    e2e_press_start "$form"
+    dismiss_box '^Quastor - Fehler$' 1 60 connect-error-box
+    wait_until 30 no_window '^Quastor - Fehler$' || fail "the error box stayed"
+    [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
+    kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
+    focus "$form"
+    ;;
+esac
 xdotool type --delay 30 "$password"
-screenshot form
+e2e_screenshot form
 xdotool key Return
 
+if [ "$scenario" = read-only ]; then
+  dismiss_box '^Quastor - Fehler$' 1 60 write-error-box
+  e2e_wait_for_exit 60
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+  cmp -s "$work/old-report" "$report_file" || fail "the read-only report was changed"
+  [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
+  echo "PASS ($scenario)"
+  exit 0
+fi
+
 wait_until 60 test -e "$report_file" || fail "no report file"
-dismiss_box '^Quastor$' 2 success-box
-wait_for_exit
+dismiss_box '^Quastor$' 2 60 success-box
+e2e_wait_for_exit 60
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
 e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
+[ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
+if [ "$scenario" = odbc-log ]; then
+  grep -q 'quastor.odbc: SQLDriverConnect: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed' \
+    "$work/quastor.err" || fail "the debug output lacks the failed connect: $(cat "$work/quastor.err")"
+  for secret in "$password" "$wrong_password" "PWD=" "UID="; do
+    ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" ||
+      fail "the output holds '$secret'"
+  done
+fi
 rm -f -- "$report_file"
 echo "PASS ($scenario)"
