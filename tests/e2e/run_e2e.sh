@@ -178,12 +178,7 @@ e2e_wait_for_exit 30
 e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
 [ ! -s "$work/quastor.out" ] || fail "Quastor printed to standard output"
 if [ "$scenario" = odbc-log ]; then
-  grep -q '^quastor.odbc: SQLDriverConnect: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed' \
-    "$work/quastor.err" || fail "the log lacks the failed connect: $(cat "$work/quastor.err")"
-  for secret in "$password" "$wrong_password" "PWD=" "UID="; do
-    ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" ||
-      fail "the output holds '$secret'"
-  done
+  e2e_check_odbc_log '^'
 else
   # Off unless asked for.
   ! grep -q 'quastor.odbc' "$work/quastor.err" || fail "the ODBC log is on by default"

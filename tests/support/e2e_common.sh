@@ -107,3 +107,16 @@ e2e_press_start() {
     *) xdotool key Return ;;
   esac
 }
+
+# Fails unless the program's standard error ($work/quastor.err) holds the log line of the
+# refused connect (after `lead`, a pattern for what the platform puts before it; psqlODBC
+# reports a refused login as 08001 with the server's message), and unless neither password nor
+# any connect string appears anywhere in its output.
+e2e_check_odbc_log() {
+  local lead=$1 secret
+  grep -q "${lead}quastor.odbc: SQLDriverConnect: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed" \
+    "$work/quastor.err" || fail "the log lacks the failed connect: $(cat "$work/quastor.err")"
+  for secret in "$password" "$wrong_password" "PWD=" "UID="; do
+    ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" || fail "the output holds '$secret'"
+  done
+}

@@ -154,7 +154,11 @@ case "$scenario" in
 esac
 
 # Wine starts slowly the first time in a prefix.
-wait_until 60 window_count_reaches '^Quastor$' 1 || fail "the form did not appear"
+if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
+  alive=no
+  kill -0 "$quastor_pid" 2>/dev/null && alive=yes
+  fail "the form did not appear (program still running: $alive; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';'))"
+fi
 form=$(visible_windows '^Quastor$' | head -1)
 sleep 1
 focus "$form"
@@ -193,12 +197,7 @@ e2e_wait_for_exit 60
 e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
 [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
 if [ "$scenario" = odbc-log ]; then
-  grep -q 'quastor.odbc: SQLDriverConnect: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed' \
-    "$work/quastor.err" || fail "the debug output lacks the failed connect: $(cat "$work/quastor.err")"
-  for secret in "$password" "$wrong_password" "PWD=" "UID="; do
-    ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" ||
-      fail "the output holds '$secret'"
-  done
+  e2e_check_odbc_log 'OutputDebugStringA "'
 fi
 rm -f -- "$report_file"
 echo "PASS ($scenario)"
