@@ -1,6 +1,7 @@
 #include "report/report_file.h"
 #include "report/digest.h"
 #include "report/file_replace.h"
+#include "tests/report/digest_check.h"
 #include "tests/report/file_helpers.h"
 
 #include <gtest/gtest.h>
@@ -23,35 +24,7 @@
 namespace quastor::report {
 namespace {
 
-std::string Digest(std::string_view bytes) {
-  char buffer[33];
-  std::fill(std::begin(buffer), std::end(buffer), 'X');
-  EXPECT_TRUE(
-      DigestToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), buffer));
-  return std::string(buffer, sizeof buffer);  // includes the terminator
-}
-
-TEST(DigestToHex, Rfc1321TestSuite) {
-  // The expected digests are those listed in RFC 1321, appendix A.5.
-  struct Row {
-    std::string_view input;
-    std::string_view digest;
-  };
-  const Row rows[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(Digest(row.input), std::string(row.digest) + '\0') << "input: " << row.input;
-  }
-}
+TEST(DigestToHex, Rfc1321TestSuite) { test_digest::ExpectRfc1321TestSuite(); }
 
 TEST(ReportFileBytes, ExactBytes) {
   struct Row {
@@ -97,7 +70,7 @@ std::string WithCrLf(std::string_view text) {
 
 TEST(ReportFileBytes, LargeTextWidensEveryLineFeed) {
   const std::string text = LargeReportText();
-  const std::string digest = Digest(std::string_view(text).substr(3));
+  const std::string digest = test_digest::Digest(std::string_view(text).substr(3));
   EXPECT_EQ(ReportFileBytes(text), digest.substr(0, 32) + "\r\n" + WithCrLf(text));
 }
 

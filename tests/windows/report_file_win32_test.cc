@@ -4,6 +4,7 @@
 #include "report/digest.h"
 #include "report/file_replace.h"
 #include "report/report_file.h"
+#include "tests/report/digest_check.h"
 
 #include <gtest/gtest.h>
 
@@ -22,31 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Digest(std::string_view bytes) {
-  char buffer[33];
-  std::fill(std::begin(buffer), std::end(buffer), 'X');
-  EXPECT_TRUE(
-      DigestToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), buffer));
-  return std::string(buffer, sizeof buffer);  // includes the terminator
-}
-
-TEST(DigestToHex, Rfc1321TestSuiteThroughCng) {
-  // The expected digests are those listed in RFC 1321, appendix A.5.
-  const std::pair<std::string_view, std::string_view> rows[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (const auto& [input, digest] : rows) {
-    EXPECT_EQ(Digest(input), std::string(digest) + '\0') << "input: " << input;
-  }
-}
+TEST(DigestToHex, Rfc1321TestSuiteThroughCng) { test_digest::ExpectRfc1321TestSuite(); }
 
 TEST(ReportFileBytes, SameBytesAsOnLinux) {
   const std::pair<std::string, std::string> rows[] = {
