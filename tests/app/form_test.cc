@@ -284,7 +284,6 @@ class FormTest : public QObject {
   }
 
  private:
-
   std::unique_ptr<MessageRecorder> recorder_;
 };
 

@@ -21,6 +21,14 @@ class Form1;
 
 namespace quastor::test {
 
+// The two tables the program reads, empty, in the schema "dba" (unquoted names fold to lower
+// case in PostgreSQL, so the program's DBA.Einstellungen finds dba.einstellungen).
+constexpr const char kBrimselTables[] =
+    "CREATE SCHEMA dba;"
+    "CREATE TABLE dba.einstellungen (einstellung varchar(40), wert varchar(200));"
+    "CREATE TABLE dba.konfiguration (bestellnr integer, installiert varchar(1),"
+    "                                demo varchar(1), demoanzahl integer);";
+
 // The Qt widgets behind the form and its controls.
 inline QDialog* Window(const ui::WModelessDialog* form) { return ui::qt::DialogOf(*form); }
 inline QLineEdit* Edit(const std::unique_ptr<ui::WTextBox>& box) {

@@ -28,8 +28,8 @@ using quastor::test::Edit;
 using quastor::test::GuiSandbox;
 using quastor::test::Label;
 using quastor::test::MessageRecorder;
-using quastor::test::OpenActiveMainForm;
 using quastor::test::OdbcSandbox;
+using quastor::test::OpenActiveMainForm;
 using quastor::test::PgServer;
 using quastor::test::ScopedLocale;
 using quastor::test::Window;
@@ -85,12 +85,7 @@ class InputTest : public QObject {
     QVERIFY2(server_.ok(), server_.error().c_str());
     database_ = quastor::test::UniqueName("input");
     QVERIFY(server_.CreateDatabase(database_));
-    QVERIFY(
-        server_.Exec("CREATE SCHEMA dba;"
-                     "CREATE TABLE dba.einstellungen (einstellung varchar(40), wert varchar(200));"
-                     "CREATE TABLE dba.konfiguration (bestellnr integer, installiert varchar(1),"
-                     "                                demo varchar(1), demoanzahl integer);",
-                     database_));
+    QVERIFY(server_.Exec(quastor::test::kBrimselTables, database_));
     // A Latin-1 locale of the test's own, so that nothing on the machine is changed.
     QVERIFY(locales_.isValid());
     QCOMPARE(QProcess::execute("localedef", {"-i", "de_DE", "-f", "ISO-8859-1",
@@ -254,7 +249,6 @@ class InputTest : public QObject {
     roles_.push_back(role);
     return role;
   }
-
 
   PgServer server_;
   QTemporaryDir locales_;

@@ -42,17 +42,13 @@ class StartActionServerTest : public QObject {
     server_.emplace();
     QVERIFY2(server_->ok(), server_->error().c_str());
     QVERIFY(server_->CreateDatabase("brimsel"));
-    QVERIFY(
-        server_->Exec("CREATE ROLE anwender LOGIN PASSWORD 'richtig';"
-                      "CREATE SCHEMA dba;"
-                      "CREATE TABLE dba.einstellungen (einstellung varchar(40), wert varchar(200));"
-                      "CREATE TABLE dba.konfiguration (bestellnr integer, installiert varchar(1),"
-                      "                                demo varchar(1), demoanzahl integer);"
-                      "INSERT INTO dba.einstellungen VALUES ('Version', '7.4.2');"
-                      "INSERT INTO dba.konfiguration VALUES (1005, 'J', 'N', 0);"
-                      "GRANT USAGE ON SCHEMA dba TO anwender;"
-                      "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO anwender;",
-                      "brimsel"));
+    QVERIFY(server_->Exec(std::string("CREATE ROLE anwender LOGIN PASSWORD 'richtig';") +
+                              quastor::test::kBrimselTables +
+                              "INSERT INTO dba.einstellungen VALUES ('Version', '7.4.2');"
+                              "INSERT INTO dba.konfiguration VALUES (1005, 'J', 'N', 0);"
+                              "GRANT USAGE ON SCHEMA dba TO anwender;"
+                              "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO anwender;",
+                          "brimsel"));
     GuiSandbox::Instance().WriteUserOdbcIni(
         {OdbcSandbox::PostgresDsn("BrimselN", *server_, "brimsel")});
   }

@@ -23,20 +23,17 @@ using quastor::test::Edit;
 using quastor::test::GuiSandbox;
 using quastor::test::Label;
 using quastor::test::MessageRecorder;
-using quastor::test::OpenActiveMainForm;
 using quastor::test::OdbcSandbox;
+using quastor::test::OpenActiveMainForm;
 using quastor::test::PgServer;
 using quastor::test::Window;
 
 namespace {
 
-constexpr const char kTables[] =
-    "CREATE SCHEMA dba;"
-    "CREATE TABLE dba.einstellungen (einstellung varchar(40), wert varchar(200));"
-    "CREATE TABLE dba.konfiguration (bestellnr integer, installiert varchar(1),"
-    "                                demo varchar(1), demoanzahl integer);"
-    "INSERT INTO dba.einstellungen VALUES ('Version', '7.4.2'), ('Farbe', 'blau'),"
-    "                                     ('Ort', 'Kassel');"
+const std::string kTables =
+    std::string(quastor::test::kBrimselTables) +
+    "INSERT INTO dba.einstellungen VALUES ('Version', '7.4.2'), ('Farbe', 'blau'), ('Ort', "
+    "'Kassel');"
     "INSERT INTO dba.konfiguration VALUES (1020, 'N', 'J', 30), (1005, 'J', 'N', 0);";
 
 constexpr const char kKonfigurationLines[] = "1005;J;N;0\n1020;N;J;30\n";
@@ -302,7 +299,6 @@ class StartActionTest : public QObject {
 
  private:
   static QString ReportPath() { return GuiSandbox::Instance().desktop() + "/BRMSKonf.dat"; }
-
 
   PgServer server_;
   std::string database_;
