@@ -11,8 +11,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <random>
 
 namespace quastor::test {
 namespace {
@@ -45,11 +47,13 @@ std::string LocalPath(const std::string& host_path) {
 // ---------------------------------------------------------------------------------------------
 
 TempDir::TempDir() {
-  static long counter = 0;
-  // A name left over from an earlier process with the same id is skipped.
+  static std::atomic<long> counter{0};
+  // Process ids repeat between Wine prefixes that run at the same time, hence the random part;
+  // a name that is taken all the same is skipped.
+  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string host = "/tmp/quastor-test." + std::to_string(platform::ProcessId()) + "." +
-                             std::to_string(++counter);
+                             std::to_string(++counter) + "." + std::to_string(random());
     const std::string local = platform::LocalPath(host);
     if (CreateDirectoryA(local.c_str(), nullptr)) {
       path_ = local;
