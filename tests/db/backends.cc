@@ -29,10 +29,9 @@ class SqliteBackend : public Backend {
     }
     dsn_ = UniqueName("sqlite");
     // The file is created by the first connection; the read-only tests later use NoCreat=1.
-    if (!OdbcSandbox::Instance().AddUserDsn(
-            OdbcSandbox::SqliteDsn(dsn_ + "_setup", folder_.File("test.db"), true)) ||
-        !OdbcSandbox::Instance().AddUserDsn(
-            OdbcSandbox::SqliteDsn(dsn_, folder_.File("test.db")))) {
+    const std::string file = folder_.HostFile("test.db");
+    if (!OdbcSandbox::Instance().AddUserDsn(OdbcSandbox::SqliteDsn(dsn_ + "_setup", file, true)) ||
+        !OdbcSandbox::Instance().AddUserDsn(OdbcSandbox::SqliteDsn(dsn_, file))) {
       error_ = "cannot write the user odbc.ini";
       return false;
     }

@@ -15,6 +15,12 @@
 //   while reading fails the next SQLExtendedFetch (57P01) after the rows already fetched.
 // - The client encoding follows the locale that LC_ALL/LC_CTYPE/LANG name when connecting
 //   (LATIN1 under de_DE.ISO-8859-1), not the process's current setlocale.
+// - Several statements in one SQLExecDirect run as one implicit transaction: one failing
+//   anywhere fails the call with its SQLSTATE and undoes the rest; CREATE DATABASE among them
+//   fails (25001), alone in autocommit it runs.
+//
+// The cases that need the process's environment and output descriptors, which under Wine do not
+// reach the host's driver, are in postgres_posix_test.cc.
 
 #include "db/query.h"
 #include "db/statements.h"
@@ -70,6 +76,19 @@ constexpr const char kBrimselTables[] =
     "CREATE TABLE dba.einstellungen (einstellung varchar(40), wert varchar(200));"
     "CREATE TABLE dba.konfiguration (bestellnr integer, installiert char(1), demo char(1),"
     "                                demoanzahl integer);";
+
+// Every test's set-up goes through Exec: a statement that fails in the middle of a batch must fail
+// the call, and what follows it must not run.
+TEST_F(PostgresTest, SetUpStopsAtAFailingStatementAndSaysSo) {
+  ASSERT_TRUE(backend_->Exec("CREATE TABLE t (n integer);"));
+  EXPECT_FALSE(
+      backend_->Exec("INSERT INTO t VALUES (1); INSERT INTO no_such_table VALUES (2);"
+                     "INSERT INTO t VALUES (3);"));
+  db::WQuery query;
+  ASSERT_TRUE(ConnectAndOpen(transaction_, query, "SELECT n FROM t WHERE n = 3"));
+  EXPECT_FALSE(query.MoveFirst());
+  EXPECT_FALSE(query.ReadFailed());
+}
 
 TEST_F(PostgresTest, FixedStatementsRunUnchangedAndGiveTheirRows) {
   ASSERT_TRUE(
@@ -219,31 +238,13 @@ TEST_F(PostgresTest, OpenFailsForAMissingTableAndForOtherReasonsToldApart) {
   }
 }
 
-// psqlODBC (ANSI) asks the server for the character set of the locale that the environment
-// names (it reads the variables, not the process's current locale) when it connects: a value
-// that set cannot hold fails the statement.
-TEST_F(PostgresTest, TextTheSessionEncodingCannotHoldFailsOpen) {
-  ASSERT_TRUE(backend_->Exec("CREATE TABLE t (v varchar(10)); INSERT INTO t VALUES ('5 €');"));
-  ScopedEnv latin1("LC_ALL", "de_DE.ISO-8859-1");
-  db::WQuery query;
-  const bool opened = ConnectAndOpen(transaction_, query, "SELECT v FROM t");
-  EXPECT_FALSE(opened);
-  EXPECT_EQ(States(query.LastCall()), States_{"22P05"});
-  EXPECT_FALSE(query.OpenFailedForMissingTable());
-}
-
-TEST_F(PostgresTest, WrongPasswordFailsSilentlyAndTheSameTransactionConnectsLater) {
+// That nothing is printed on the way is checked in postgres_posix_test.cc.
+TEST_F(PostgresTest, WrongPasswordFailsAndTheSameTransactionConnectsLater) {
   transaction_.SetPassword(backend_->password() + "x");
-  OutputCapture capture;
-  const bool wrong = transaction_.Connect();
+  EXPECT_FALSE(transaction_.Connect());
   transaction_.SetDataSourceName("no_such_data_source");
   transaction_.SetPassword(backend_->password());
-  const bool unknown_dsn = transaction_.Connect();
-  const std::string printed = capture.Finish();
-
-  EXPECT_FALSE(wrong);
-  EXPECT_FALSE(unknown_dsn);
-  EXPECT_EQ(printed, "") << "nothing may be printed on a failed connection";
+  EXPECT_FALSE(transaction_.Connect());
   EXPECT_FALSE(transaction_.IsConnected());
   EXPECT_TRUE(transaction_.HasConnectionHandle());
 

@@ -93,11 +93,11 @@ TEST_F(SqliteTest, TextKeepsItsBytesUpToTheFirstNul) {
 
 TEST_F(SqliteTest, NoCreatKeepsAMissingFileMissing) {
   TempDir folder;
-  const std::string file = folder.File("missing.db");
-  OdbcSandbox::Instance().AddUserDsn(OdbcSandbox::SqliteDsn("sqlite_missing", file));
+  OdbcSandbox::Instance().AddUserDsn(
+      OdbcSandbox::SqliteDsn("sqlite_missing", folder.HostFile("missing.db")));
   transaction_.SetDataSourceName("sqlite_missing");
   EXPECT_FALSE(transaction_.Connect());
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("missing.db")));
 }
 
 }  // namespace

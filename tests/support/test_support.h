@@ -2,7 +2,9 @@
 
 // Shared helpers for Quastor's tests: temporary folders, environment variables, a private ODBC
 // configuration per process, the throwaway PostgreSQL cluster and captured process output.
-// Nothing here depends on GoogleTest, so QtTest programs can use it too.
+// Nothing here depends on GoogleTest, so QtTest programs can use it too. The platform pieces live
+// in test_support_posix.cc and test_support_win32.cc; the Windows build (run under Wine) has no
+// Qt and leaves out OutputCapture and ScopedLocale.
 
 #include <map>
 #include <optional>
@@ -12,7 +14,9 @@
 
 namespace quastor::test {
 
-// A fresh folder under /tmp, removed with everything in it on destruction.
+// A fresh folder under /tmp, removed with everything in it on destruction. On Windows it is
+// made under Z:\tmp, Wine's drive for the host's root, so that the host's ODBC drivers can reach
+// it too.
 class TempDir {
  public:
   TempDir();
@@ -25,12 +29,19 @@ class TempDir {
   // Empty when the folder could not be created.
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // The folder as the host names it, for what is handed to an ODBC driver (a database file):
+  // under Wine the drivers are the host's. The same as path() on Linux.
+  const std::string& host_path() const { return host_path_; }
+  std::string HostFile(const std::string& name) const { return host_path_ + "/" + name; }
 
  private:
   std::string path_;
+  std::string host_path_;
 };
 
-// Sets (a value) or unsets (nullopt) an environment variable and restores the old state.
+// Sets (a value) or unsets (nullopt) an environment variable and restores the old state. Under
+// Wine this is the Windows process's environment: the host's driver manager and drivers never
+// see it.
 class ScopedEnv {
  public:
   ScopedEnv(std::string name, std::optional<std::string> value);
@@ -59,6 +70,10 @@ class PgServer;
 // user odbc.ini (ODBCINI). Instance() sets the variables; call it before the first ODBC call of
 // the process, because unixODBC keeps the paths it found at its first call.
 //
+// On Windows the host's driver manager reads only the Unix environment that wine was started
+// with, so the folder and the files are the ones that CTest names there (ODBCSYSINI with its
+// odbcinst.ini, ODBCINI), reached through drive Z:.
+//
 // Rewriting the files within the process (unixODBC 2.3.11, found by experiment): the driver
 // manager rereads odbc.ini on every SQLDataSources and every connect, so a rewritten user or
 // system file counts from the next call on, even when it keeps its size and its modification
@@ -69,7 +84,7 @@ class OdbcSandbox {
  public:
   static OdbcSandbox& Instance();
 
-  const std::string& folder() const { return dir_.path(); }
+  const std::string& folder() const { return folder_; }
   std::string user_ini_path() const;
   std::string system_ini_path() const;
 
@@ -82,20 +97,25 @@ class OdbcSandbox {
   // A data source on the PostgreSQL server's database `database` through "PostgreSQL ANSI".
   static DsnSection PostgresDsn(const std::string& name, const PgServer& server,
                                 const std::string& database);
-  // A data source on a SQLite file through "SQLite3"; the driver creates a missing file only
-  // when `create_missing` is set (NoCreat=1 otherwise).
+  // A data source on a SQLite file (a host path) through "SQLite3"; the driver creates a missing
+  // file only when `create_missing` is set (NoCreat=1 otherwise).
   static DsnSection SqliteDsn(const std::string& name, const std::string& file,
                               bool create_missing = false);
 
  private:
+  // In the platform file: where the files are and how the driver manager learns of them.
   OdbcSandbox();
-  TempDir dir_;
+  std::optional<TempDir> own_folder_;  // where the sandbox makes its folder itself
+  std::string folder_;
+  std::string user_ini_path_;
+  std::string system_ini_path_;
   std::vector<DsnSection> user_sections_;
 };
 
 // The throwaway cluster of the CTest fixture "postgres", found through the env file named by
-// QUASTOR_TEST_PG_STATE (<state_dir>/env). When that file is missing, ok() is false and
-// error() says why; tests that need the server must fail on that, not pass.
+// QUASTOR_TEST_PG_STATE (<state_dir>/env, a host path; read through Z: on Windows). When that file
+// is missing, ok() is false and error() says why; tests that need the server must fail on that, not
+// pass.
 class PgServer {
  public:
   PgServer();
@@ -107,8 +127,10 @@ class PgServer {
   const std::string& user() const { return Get("PGUSER"); }  // the superuser
   const std::string& password() const { return Get("PGPASSWORD"); }
 
-  // Runs SQL through psql as the superuser, stopping at the first error. True on success;
-  // psql's messages go to stderr on failure.
+  // Runs SQL in `database` as the superuser, stopping at the first error. True on success; what
+  // went wrong goes to stderr. On Linux through psql, one statement after the other; on Windows,
+  // which cannot start the host's psql, through ODBC in one call, all or nothing.
+  // CREATE DATABASE and DROP DATABASE must come alone.
   bool Exec(const std::string& sql, const std::string& database = "postgres") const;
   // A fresh, empty database of this name (an old one of the same name is dropped first).
   bool CreateDatabase(const std::string& name) const;
@@ -124,7 +146,7 @@ class PgServer {
 std::string UniqueName(const std::string& prefix);
 
 // Captures what the process writes to its stdout and stderr file descriptors (C stdio,
-// iostreams and direct writes alike) between construction and Finish().
+// iostreams and direct writes alike) between construction and Finish(). POSIX only.
 class OutputCapture {
  public:
   OutputCapture();
@@ -142,7 +164,7 @@ class OutputCapture {
 };
 
 // Switches the process locale as the program's start-up does (setlocale, then the code-page
-// decision), and back on destruction.
+// decision), and back on destruction. POSIX only.
 class ScopedLocale {
  public:
   explicit ScopedLocale(const char* locale);
