@@ -22,9 +22,10 @@ xvfb_pid=""
 quastor_pid=""
 cleanup() {
   [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   # Never leave the package in the shared prefix for the tests after this one.
   wine msiexec /x "$msi" /qn >/dev/null 2>&1 || true
+  timeout 60 wineserver -w || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf -- "$work"
 }
 trap cleanup EXIT
@@ -34,6 +35,9 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+# Every Wine program of the test shows its windows here, msiexec's included.
+e2e_start_xvfb
 
 windows_variable() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
@@ -101,7 +105,6 @@ mkdir -p "$work/odbc"
 : >"$work/odbc/odbcinst.ini"
 : >"$work/odbc/odbc.ini"
 : >"$work/odbc-user.ini"
-e2e_start_xvfb
 
 ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" \
   wine "$(windows_variable ProgramFiles)\\Quastor\\quastor.exe" >/dev/null 2>&1 &

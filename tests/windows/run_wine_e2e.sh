@@ -54,6 +54,10 @@ restore_prefix() {
 }
 cleanup() {
   restore_prefix
+  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
+  quastor_pid=""
+  # Wine's desktop process ends while its display still exists (tests/windows/fresh_wine_session.sh).
+  timeout 60 wineserver -w || true
   e2e_cleanup
 }
 trap cleanup EXIT
@@ -66,6 +70,9 @@ fail() {
   [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
   exit 1
 }
+
+# Every Wine program of the run shows its windows here, the commands below included.
+[ "$scenario" = no-window ] || e2e_start_xvfb
 
 # --- the Wine user's desktop folder, where the report goes ---
 windows_desktop=$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')
@@ -119,8 +126,6 @@ if [ "$scenario" = read-only ]; then
   # Wine keeps the attribute as the file's mode: no write permission for anyone.
   case "$(stat -c %A "$report_file")" in *w*) fail "attrib +r did not make the file read-only" ;; esac
 fi
-
-e2e_start_xvfb
 
 wine_debug=-all
 [ "$scenario" = odbc-log ] && wine_debug=-all,+debugstr
