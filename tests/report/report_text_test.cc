@@ -172,11 +172,12 @@ class SqliteReportTextTest : public ::testing::Test {
     ASSERT_FALSE(folder_.path().empty());
     const std::string dsn = test::UniqueName("report_sqlite");
     ASSERT_TRUE(test::OdbcSandbox::Instance().AddUserDsn(
-        test::OdbcSandbox::SqliteDsn(dsn, folder_.File("main.db"), true)));
+        test::OdbcSandbox::SqliteDsn(dsn, folder_.HostFile("main.db"), true)));
     transaction_.SetUpODBC();
     transaction_.SetDataSourceName(dsn);
     ASSERT_TRUE(transaction_.Connect());
-    ASSERT_TRUE(Exec("ATTACH DATABASE '" + folder_.File("dba.db") + "' AS DBA"));
+    // The driver opens the files: their paths as the host names them.
+    ASSERT_TRUE(Exec("ATTACH DATABASE '" + folder_.HostFile("dba.db") + "' AS DBA"));
   }
 
   void TearDown() override { transaction_.Disconnect(); }
