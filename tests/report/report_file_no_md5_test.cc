@@ -3,13 +3,15 @@
 #include "report/digest.h"
 #include "report/md5.h"
 #include "report/report_file.h"
-#include "tests/report/file_helpers.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace quastor::report {
 
@@ -18,6 +20,20 @@ bool ComputeMd5(const unsigned char*, std::size_t, Md5Digest&) { return false; }
 namespace {
 
 const std::string kText = "brimseln\nFirma;Neu\n\n";
+
+// Every name in the folder, hidden ones included.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST(NoMd5, DigestToHexFailsAndLeavesTheBuffer) {
   char buffer[33] = "untouched";
@@ -28,16 +44,16 @@ TEST(NoMd5, DigestToHexFailsAndLeavesTheBuffer) {
 }
 
 TEST(NoMd5, NoReportIsWrittenAndTheOldOneStays) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const std::string desktop = test_files::Local8Bit(folder.path());
-  EXPECT_FALSE(WriteReportFileContent(desktop, kText));
-  EXPECT_TRUE(test_files::Entries(folder.path()).isEmpty());
+  const test::TempDir folder;
+  ASSERT_FALSE(folder.path().empty());
+  EXPECT_FALSE(WriteReportFileContent(folder.path(), kText));
+  EXPECT_TRUE(Entries(folder.path()).empty());
 
-  test_files::WriteAll(folder.filePath(kReportFileName), "old report\r\n");
-  EXPECT_FALSE(WriteReportFileContent(desktop, kText));
-  EXPECT_EQ(test_files::ReadAll(folder.filePath(kReportFileName)), "old report\r\n");
-  EXPECT_EQ(test_files::Entries(folder.path()), QStringList{kReportFileName});
+  const std::string report = folder.File(kReportFileName);
+  ASSERT_TRUE(test::WriteFile(report, "old report\r\n"));
+  EXPECT_FALSE(WriteReportFileContent(folder.path(), kText));
+  EXPECT_EQ(ReadAll(report), "old report\r\n");
+  EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{kReportFileName});
 }
 
 }  // namespace
