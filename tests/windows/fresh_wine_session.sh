@@ -5,12 +5,17 @@
 # Wine's desktop process takes the display of the program that started it, and stays a few
 # seconds after the last program of the prefix ends. A window program started in that time
 # joins it and draws on that display: one that a finished test has already stopped, or none at
-# all (then no window can be created). So the tests that show windows run one at a time
-# (CTest's RESOURCE_LOCK), each in a session of its own, and end it while their X server runs.
+# all (then no window can be created). And the server itself stays those few seconds: a
+# program that connects just as it goes is ended with it, at once and without a word (seen
+# with a test program started right after the one before it). So the tests run one at a time
+# (CTest's RESOURCE_LOCK), each in a session of its own, and a window test ends it while its X
+# server runs.
 set -uo pipefail
 : "${WINEPREFIX:?the private prefix}"
 timeout 120 wineserver -w
 "$@"
 status=$?
 timeout 120 wineserver -w
+# A Wine program that could not start says nothing of its own.
+[ "$status" -eq 0 ] || echo "fresh_wine_session.sh: '$*' ended with status $status" >&2
 exit "$status"

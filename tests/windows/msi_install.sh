@@ -106,6 +106,8 @@ mkdir -p "$work/odbc"
 : >"$work/odbc/odbc.ini"
 : >"$work/odbc-user.ini"
 
+# In a Wine session of its own, not the reg queries' one on its way out.
+wineserver -w
 ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" \
   wine "$(windows_variable ProgramFiles)\\Quastor\\quastor.exe" >/dev/null 2>&1 &
 quastor_pid=$!

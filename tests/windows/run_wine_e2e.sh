@@ -71,8 +71,31 @@ fail() {
   exit 1
 }
 
+# The program starts a Wine session of its own. The Wine commands before it leave theirs behind
+# for a few seconds; a program that joins it just as it ends is ended with it, without a word
+# (tests/windows/fresh_wine_session.sh).
+wait_for_idle_prefix() { timeout 60 wineserver -w || true; }
+
 # Every Wine program of the run shows its windows here, the commands below included.
 [ "$scenario" = no-window ] || e2e_start_xvfb
+
+# Before the first Wine command, so that those come one right after the other.
+if [ "$scenario" != no-window ]; then
+  # --- the database, and the host's ODBC configuration that Wine's ODBC32 reaches ---
+  # shellcheck source=../support/e2e_database.sh
+  . "$support/e2e_database.sh"
+  e2e_create_database wine_e2e
+  trap 'drop_db; cleanup' EXIT
+
+  case "$scenario" in
+    registry-* | no-datasource)
+      # unixODBC's list ends at a section without a name, so the data source is not listed; a
+      # connect still finds it by name.
+      e2e_write_odbc_config "$(printf '[]\n\n'; e2e_datasource_section BrimselN)"
+      ;;
+    *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
+  esac
+fi
 
 # --- the Wine user's desktop folder, where the report goes ---
 windows_desktop=$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')
@@ -85,6 +108,7 @@ if [ "$scenario" = no-window ]; then
   # A batch file sees the exit code as Windows reports it, where the shell would see 255.
   printf '@echo off\r\n"%s"\r\necho exit code %%errorlevel%%\r\n' "$(winepath -w "$quastor_exe")" \
     >"$work/run.bat"
+  wait_for_idle_prefix
   env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 wine cmd /c "$(winepath -w "$work/run.bat")" \
     >"$work/quastor.out" 2>"$work/quastor.err" || true
   grep -q '^exit code -1' <(tr -d '\r' <"$work/quastor.out") ||
@@ -94,20 +118,6 @@ if [ "$scenario" = no-window ]; then
   exit 0
 fi
 
-# --- the database, and the host's ODBC configuration that Wine's ODBC32 reaches ---
-# shellcheck source=../support/e2e_database.sh
-. "$support/e2e_database.sh"
-e2e_create_database wine_e2e
-trap 'drop_db; cleanup' EXIT
-
-case "$scenario" in
-  registry-* | no-datasource)
-    # unixODBC's list ends at a section without a name, so the data source is not listed; a
-    # connect still finds it by name.
-    e2e_write_odbc_config "$(printf '[]\n\n'; e2e_datasource_section BrimselN)"
-    ;;
-  *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
-esac
 case "$scenario" in
   registry-hklm) registry_key='HKLM\Software\ODBC\ODBC.INI\BrimselN' ;;
   registry-hkcu) registry_key='HKCU\Software\ODBC\ODBC.INI\BrimselN' ;;
@@ -127,9 +137,11 @@ if [ "$scenario" = read-only ]; then
   case "$(stat -c %A "$report_file")" in *w*) fail "attrib +r did not make the file read-only" ;; esac
 fi
 
-wine_debug=-all
-[ "$scenario" = odbc-log ] && wine_debug=-all,+debugstr
+# Wine's own errors stay on, so that a failure shows them with the program's output.
+wine_debug=fixme-all
+[ "$scenario" = odbc-log ] && wine_debug=fixme-all,+debugstr
 wrong_password='Fa1sch;Wort'
+wait_for_idle_prefix
 env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT WINEDEBUG="$wine_debug" ODBCSYSINI="$work/odbc" \
   ODBCINI="$work/odbc-user.ini" wine "$quastor_exe" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
@@ -160,9 +172,12 @@ esac
 
 # Wine starts slowly the first time in a prefix.
 if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
-  alive=no
-  kill -0 "$quastor_pid" 2>/dev/null && alive=yes
-  fail "the form did not appear (program still running: $alive; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';'))"
+  state="still running"
+  if ! kill -0 "$quastor_pid" 2>/dev/null; then
+    wait "$quastor_pid" && state="ended with 0" || state="ended with $?"
+    quastor_pid=""
+  fi
+  fail "the form did not appear (the program $state; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';'))"
 fi
 form=$(visible_windows '^Quastor$' | head -1)
 sleep 1
