@@ -4,7 +4,7 @@
 // configuration per process, the throwaway PostgreSQL cluster and captured process output.
 // Nothing here depends on GoogleTest, so QtTest programs can use it too. The platform pieces live
 // in test_support_posix.cc and test_support_win32.cc; the Windows build (run under Wine) has no
-// Qt and leaves out OutputCapture and ScopedLocale.
+// Qt and leaves out ScopedEnv, OutputCapture and ScopedLocale.
 
 #include <map>
 #include <optional>
@@ -39,9 +39,9 @@ class TempDir {
   std::string host_path_;
 };
 
-// Sets (a value) or unsets (nullopt) an environment variable and restores the old state. Under
-// Wine this is the Windows process's environment: the host's driver manager and drivers never
-// see it.
+// Sets (a value) or unsets (nullopt) an environment variable and restores the old state. Linux
+// only: under Wine it would change only the Windows process's environment, which the host's
+// driver manager and drivers never see.
 class ScopedEnv {
  public:
   ScopedEnv(std::string name, std::optional<std::string> value);

@@ -64,14 +64,6 @@ TempDir::TempDir() {
   }
 }
 
-// _putenv_s changes the C runtime's copy, which getenv reads, and the process's own.
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_value_ = old;
-  _putenv_s(name_.c_str(), value ? value->c_str() : "");
-}
-
-ScopedEnv::~ScopedEnv() { _putenv_s(name_.c_str(), old_value_ ? old_value_->c_str() : ""); }
-
 // ---------------------------------------------------------------------------------------------
 
 OdbcSandbox::OdbcSandbox() {

@@ -44,6 +44,11 @@ quastor_pid=""
 own_cluster=""
 registry_key=""
 desktop_away=""
+# The program starts a Wine session of its own. The Wine commands before it leave theirs behind
+# for a few seconds; a program that joins it just as it ends is ended with it, without a word
+# (tests/windows/fresh_wine_session.sh).
+wait_for_idle_prefix() { timeout 60 wineserver -w || true; }
+
 restore_prefix() {
   [ -n "$registry_key" ] && wine reg delete "$registry_key" /f >/dev/null 2>&1 || true
   [ -n "$desktop_away" ] && [ -d "$desktop_away" ] && mv -- "$desktop_away" "$desktop" || true
@@ -57,7 +62,7 @@ cleanup() {
   [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
   quastor_pid=""
   # Wine's desktop process ends while its display still exists (tests/windows/fresh_wine_session.sh).
-  timeout 60 wineserver -w || true
+  wait_for_idle_prefix
   e2e_cleanup
 }
 trap cleanup EXIT
@@ -70,11 +75,6 @@ fail() {
   [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
   exit 1
 }
-
-# The program starts a Wine session of its own. The Wine commands before it leave theirs behind
-# for a few seconds; a program that joins it just as it ends is ended with it, without a word
-# (tests/windows/fresh_wine_session.sh).
-wait_for_idle_prefix() { timeout 60 wineserver -w || true; }
 
 # Every Wine program of the run shows its windows here, the commands below included.
 [ "$scenario" = no-window ] || e2e_start_xvfb
