@@ -3,8 +3,10 @@
 #include "form1.h"
 
 #include "build_settings.h"
+#include "report_run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace quastor::app {
@@ -16,6 +18,12 @@ namespace {
 constexpr const char kUsage[] = "Aufruf: quastor [--help | --version]";
 
 }  // namespace
+
+int EndOfProcess(int exit_code) {
+  if (!ReportRun::AnyAbandoned()) return exit_code;
+  std::fflush(nullptr);
+  std::_Exit(exit_code);
+}
 
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
   if (argc < 2) return std::nullopt;

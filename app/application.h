@@ -26,6 +26,11 @@ class ApplicationClass : public ui::WApplication {
 // standard output (exit code 0) and refuses anything else with one line on standard error
 // (exit code 2), all without a display. Nullopt when there is nothing to answer and the program
 // is to run.
+// The process's end with the application's exit code. Returns it for main to return, unless a
+// report run was left going at the close (a connect the driver cannot cancel): then the process
+// ends here, without the static destructors that would pull the driver manager from under it.
+int EndOfProcess(int exit_code);
+
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv);
 
 // The main form; null before start, after the end, and when the form cannot be created.

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "build_settings.h"
+#include "db/erase_secret.h"
 #include "db/locator.h"
 #include "db/statements.h"
 #include "form1_template.h"
@@ -10,10 +11,21 @@
 #include "ui/message_box.h"
 #include "ui/platform.h"
 
+#include <chrono>
 #include <optional>
 
 namespace quastor::app {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// After a close, how long a cancelled database call may take to end before the run is left to
+// itself; the program then ends at once.
+constexpr auto kCancelGrace = std::chrono::milliseconds(1500);
+
+// This program's bitness and the other one, as the administrator's ODBC tools name them.
+constexpr const char* kOwnBitness = sizeof(void*) == 8 ? "64-Bit" : "32-Bit";
+constexpr const char* kOtherBitness = sizeof(void*) == 8 ? "32-Bit" : "64-Bit";
 
 const ui::WFont kFormFont{"MS Sans Serif", 8, false};
 const ui::WFont kHeaderFont{"MS Sans Serif", 8, true};
@@ -25,6 +37,28 @@ void ShowError(const ui::WModelessDialog* owner, const char* text) {
 
 }  // namespace
 
+std::string ConnectFailureMessage(const ReportOutcome& outcome, const std::string& data_source,
+                                  unsigned login_timeout_seconds) {
+  const std::string quoted = "'" + data_source + "'";
+  switch (outcome.kind) {
+    case ReportOutcomeKind::kNoAnswer:
+      return std::string(kConnectFailedLead) + "Der Datenbankserver der Datenquelle " + quoted +
+             " hat nicht innerhalb von " + std::to_string(login_timeout_seconds) +
+             " Sekunden geantwortet.\n\nBitte versuchen Sie es später noch einmal oder wenden Sie "
+             "sich an den Administrator, der die Datenquelle eingerichtet hat.";
+    case ReportOutcomeKind::kSetUpFault:
+      if (outcome.sqlstate == "IM014") {
+        return std::string(kConnectFailedLead) + "Der ODBC-Treiber der Datenquelle " + quoted +
+               " ist für " + kOtherBitness + "-Programme eingerichtet, Quastor ist ein " +
+               kOwnBitness + "-Programm.\n\n" + kAskAdministrator;
+      }
+      return std::string(kConnectFailedLead) + "Der ODBC-Treiber der Datenquelle " + quoted +
+             " ist nicht installiert oder kann nicht geladen werden.\n\n" + kAskAdministrator;
+    default:
+      return kConnectFailedMessage;
+  }
+}
+
 Form1::Form1() = default;
 
 Form1::~Form1() {
@@ -34,11 +68,12 @@ Form1::~Form1() {
 bool Form1::Form1_Create() {
   CentreOnWorkArea();
 
-  transaction_1 = std::make_unique<db::WODBCTransaction>();
+  report_run_ = std::make_shared<ReportRun>();
+  transaction_1 = &report_run_->transaction();
   groupb_1 = std::make_unique<ui::WGroupBox>();
-  query_einstellungen = std::make_unique<db::WQuery>();
+  query_einstellungen = &report_run_->query_einstellungen();
   label_header = std::make_unique<ui::WLabel>();
-  query_konfiguration = std::make_unique<db::WQuery>();
+  query_konfiguration = &report_run_->query_konfiguration();
   label_user = std::make_unique<ui::WLabel>();
   textb_user = std::make_unique<ui::WTextBox>();
   label_passwort = std::make_unique<ui::WLabel>();
@@ -85,24 +120,12 @@ bool Form1::Form1_Create() {
   return result;
 }
 
+// The report run has loaded the driver manager, allocated the read-only connection and bound
+// both queries with their statements; the transaction's initial properties are the form's.
 void Form1::SetUpDatabaseObjects() {
-  transaction_1->SetUpODBC();
-  transaction_1->SetAccessModeReadOnly();
   transaction_1->SetDataSourceName("BrimselN");
-  transaction_1->SetDriverCompletion(SQL_DRIVER_NOPROMPT);
   transaction_1->SetPassword(build::kInitialPassword);
   transaction_1->SetUserID("dba");
-
-  const std::pair<db::WQuery*, const char*> queries[] = {
-      {query_einstellungen.get(), db::kEinstellungenSQL},
-      {query_konfiguration.get(), db::kKonfigurationSQL},
-  };
-  for (const auto& [query, sql] : queries) {
-    query->Bind(*transaction_1);
-    query->SetPrepare(true);
-    query->SetCursorType(SQL_CURSOR_STATIC);
-    query->SetSQL(sql);
-  }
 }
 
 void Form1::WireControlHandlers() {
@@ -113,7 +136,11 @@ void Form1::WireControlHandlers() {
 }
 
 bool Form1::Form1_Close() {
-  if (start_action_running_) return true;
+  if (start_action_running_) {
+    close_requested_during_start_ = true;
+    if (report_run_) report_run_->Cancel();
+    return true;
+  }
   if (DestroyWindow() && main_form == this) {
     if (ui::WApplication* application = ui::WApplication::Current()) application->Quit(0);
   }
@@ -128,16 +155,17 @@ bool Form1::Form1_Destroy() {
   if (query_konfiguration) query_konfiguration->Detach();
   if (transaction_1) transaction_1->Disconnect();
 
-  transaction_1.reset();
+  transaction_1 = nullptr;
   groupb_1.reset();
-  query_einstellungen.reset();
+  query_einstellungen = nullptr;
   label_header.reset();
-  query_konfiguration.reset();
+  query_konfiguration = nullptr;
   label_user.reset();
   textb_user.reset();
   label_passwort.reset();
   textb_passwort.reset();
   cb_start.reset();
+  report_run_.reset();
   return false;
 }
 
@@ -152,15 +180,22 @@ bool Form1::textb_passwort_Change() {
 }
 
 void Form1::ApplyStartEnablingRule() {
+  // While the action runs the window takes typing, but "Start" stays off.
+  if (start_action_running_) {
+    cb_start->Enable(false);
+    return;
+  }
   // Only the lengths count: a single blank is text, nothing is trimmed.
   cb_start->Enable(textb_user->TextLength() != 0 && textb_passwort->TextLength() != 0);
 }
 
 bool Form1::FindDatabase() {
-  std::string name = db::FindDataSourceInDriverManager(*transaction_1);
+  std::string listed;
+  std::string name = db::FindDataSourceInDriverManager(*transaction_1, &listed);
   if (!db::MatchesCandidate(name)) name = FindDataSourceInRegistry();
   if (db::MatchesCandidate(name)) {
     datasource_name = name;
+    if (datasource_listed_name.empty()) datasource_listed_name = listed;
   } else {
     ShowError(nullptr, kNoDataSourceMessage);
     RequestClose();
@@ -176,7 +211,9 @@ bool Form1::FindDatabase() {
   return false;
 }
 
-std::string Form1::FindDataSourceInRegistry() { return db::FindDataSourceInRegistry(); }
+std::string Form1::FindDataSourceInRegistry() {
+  return db::FindDataSourceInRegistry(&datasource_listed_name);
+}
 
 bool Form1::GetDesktopFolder(char (&buffer)[db::kMaxPath]) { return db::GetDesktopFolder(buffer); }
 
@@ -202,53 +239,98 @@ void Form1::ShowReportFailedMessage() { ShowError(this, kReportFailedMessage); }
 
 bool Form1::cb_start_Click() {
   start_action_running_ = true;
+  close_requested_during_start_ = false;
   cb_start->Enable(false);
   transaction_1->SetDataSourceName(datasource_name);
   const std::optional<std::string> user = textb_user->Text();
-  const std::optional<std::string> password = textb_passwort->Text();
+  std::optional<std::string> password = textb_passwort->Text();
 
-  bool connected = false;
   // A text that the locale cannot write is never sent in a changed form: it fails as a wrong
   // password does, without asking the driver.
+  ReportOutcome outcome{ReportOutcomeKind::kConnectRefused, ""};
   if (user && password) {
-    transaction_1->SetUserID(*user);
-    transaction_1->SetPassword(*password);
-    ui::BusyCursor busy;
-    connected = transaction_1->Connect();
+    outcome = RunReportInBackground(ReportRunInput{
+        datasource_listed_name.empty() ? datasource_name : datasource_listed_name,
+        datasource_name, desktop_path, *user, std::move(*password),
+        build::kLoginTimeoutSeconds});
   }
-  if (connected) {
-    std::optional<std::string> report_text;
-    {
-      ui::BusyCursor busy;
-      // What Open returns is judged while the lines are built: a missing table gives no
-      // lines, any other failure makes the report incomplete.
-      query_einstellungen->Open();
-      query_konfiguration->Open();
-      if (std::optional<std::string> lines = BuildReportText()) {
-        report_text = datasource_name + "\n";
-        *report_text += *lines;
-      }
-    }
-    // An incomplete report is never written: an existing one stays as it was.
-    if (report_text) {
-      WriteReportFile(*report_text);
-    } else {
-      ShowReportFailedMessage();
-    }
-    query_einstellungen->Close();
-    query_konfiguration->Close();
-    transaction_1->Disconnect();
+  if (password) db::EraseSecret(password->data(), password->size());
+
+  if (close_requested_during_start_) {
+    // The user closed the window: no message, and the close is carried out now.
+    if (report_run_) report_run_->Finish();
+    start_action_running_ = false;
     RequestClose();
-  } else {
-    ShowError(this, kConnectFailedMessage);
-    textb_passwort->SetText("");
-    // Disabling a pressed "Start" moved the focus on to the user name, all selected, and the
-    // message box gave it back there: the new password would replace the name, in clear.
-    textb_user->Deselect();
-    textb_passwort->SetFocus();
+    return false;
   }
+  ShowReportOutcome(outcome);
   start_action_running_ = false;
+  // A close asked for while a message was shown.
+  if (close_requested_during_start_) RequestClose();
   return false;
+}
+
+ReportOutcome Form1::RunReportInBackground(ReportRunInput input) {
+  report_run_->Start(std::move(input));
+  std::optional<Clock::time_point> give_up_at;
+  ui::WaitUntil([this, &give_up_at] {
+    if (report_run_->IsDone()) return true;
+    // A file already begun is finished before the window goes.
+    if (!close_requested_during_start_ || report_run_->IsWriting()) return false;
+    const Clock::time_point now = Clock::now();
+    if (!give_up_at) give_up_at = now + kCancelGrace;
+    return now >= *give_up_at;
+  });
+  if (report_run_->IsDone()) return report_run_->TakeOutcome();
+  LetRunGo();
+  return ReportOutcome{ReportOutcomeKind::kCancelled, ""};
+}
+
+void Form1::LetRunGo() {
+  // A connect that the driver cannot cancel waits for its timeout; the window does not. The
+  // objects go with the run, and the program ends without waiting for it.
+  transaction_1 = nullptr;
+  query_einstellungen = nullptr;
+  query_konfiguration = nullptr;
+  ReportRun::Abandon(std::move(report_run_));
+}
+
+void Form1::ShowReportOutcome(const ReportOutcome& outcome) {
+  switch (outcome.kind) {
+    case ReportOutcomeKind::kWritten:
+    case ReportOutcomeKind::kWriteFailed:
+    case ReportOutcomeKind::kReadIncomplete:
+      // The connection stays open while the message is shown; then the form closes.
+      if (outcome.kind == ReportOutcomeKind::kWritten) {
+        ui::WMessageBox(this, ui::kMbOk | ui::kMbIconInformation, kInfoCaption,
+                        std::string(kReportWrittenMessage) + build::kReportEmail + '.');
+      } else if (outcome.kind == ReportOutcomeKind::kWriteFailed) {
+        ShowReportFailedMessage();
+      } else {
+        ShowError(this, kReadIncompleteMessage);
+      }
+      report_run_->Finish();
+      RequestClose();
+      return;
+    case ReportOutcomeKind::kCancelled:
+      return;
+    default:
+      ShowConnectFailure(outcome);
+      return;
+  }
+}
+
+void Form1::ShowConnectFailure(const ReportOutcome& outcome) {
+  ShowError(this, ConnectFailureMessage(outcome, datasource_listed_name.empty()
+                                                     ? datasource_name
+                                                     : datasource_listed_name,
+                                        build::kLoginTimeoutSeconds)
+                      .c_str());
+  textb_passwort->SetText("");
+  // Disabling a pressed "Start" moved the focus on to the user name, all selected, and the
+  // message box gave it back there: the new password would replace the name, in clear.
+  textb_user->Deselect();
+  textb_passwort->SetFocus();
 }
 
 }  // namespace quastor::app

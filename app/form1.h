@@ -2,7 +2,9 @@
 
 #include "db/desktop_folder.h"
 #include "form1_base.h"
+#include "report_run.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,20 @@ inline constexpr const char kReportWrittenMessage[] =
     "Bitte senden Sie die Datei unverändert als Attachment (Anhang)\nan ";
 inline constexpr const char kReportFailedMessage[] =
     "Die Ausgabedatei konnte nicht erstellt werden.";
+// The connect failures that no password can mend, and a read that broke off. The data source
+// is named as the administrator set it up.
+inline constexpr const char kConnectFailedLead[] =
+    "Es konnte keine Verbindung zur Brimsel-Datenbank hergestellt werden.\n\n";
+inline constexpr const char kAskAdministrator[] =
+    "Bitte wenden Sie sich an den Administrator, der die Datenquelle eingerichtet hat.";
+inline constexpr const char kReadIncompleteMessage[] =
+    "Die Daten der Brimsel-Datenbank konnten nicht vollständig gelesen werden.\n\n"
+    "Es wurde keine Ausgabedatei erstellt.";
+
+// The message for a connect that failed in this way, for the data source as listed. The text
+// of a refused login is kConnectFailedMessage.
+std::string ConnectFailureMessage(const ReportOutcome& outcome, const std::string& data_source,
+                                  unsigned login_timeout_seconds);
 
 // The login form: the user name and password of the database, and "Start".
 class Form1 : public Form1_Base {
@@ -35,6 +51,8 @@ class Form1 : public Form1_Base {
   // Found while the form is created: "brimsel.db" or "brimseln", and the desktop folder.
   std::string datasource_name;
   std::string desktop_path;
+  // The data source as the driver manager or the registry listed it: the name to connect with.
+  std::string datasource_listed_name;
 
   bool textb_user_Change();
   bool textb_passwort_Change();
@@ -62,10 +80,19 @@ class Form1 : public Form1_Base {
   void ApplyStartEnablingRule();
   void WireControlHandlers();
   void ShowReportFailedMessage();
+  // Runs the report on its worker while the window stays alive; after a close, waits only as
+  // long as a cancelled database call needs to end, and lets a connect go on alone.
+  ReportOutcome RunReportInBackground(ReportRunInput input);
+  void ShowReportOutcome(const ReportOutcome& outcome);
+  void ShowConnectFailure(const ReportOutcome& outcome);
+  void LetRunGo();
 
-  // A close that arrives while the Start action waits in a message box would pull the
-  // controls and the connection from under it: it is ignored until the action has ended.
+  // The transaction and the two queries, and the job that uses them.
+  std::shared_ptr<ReportRun> report_run_;
+  // A close that arrives while the Start action runs would pull the controls and the
+  // connection from under it: it cancels the run and is carried out when the action ends.
   bool start_action_running_ = false;
+  bool close_requested_during_start_ = false;
   ui::Event<>::Id control_handlers_[3] = {};
 };
 

@@ -11,7 +11,8 @@ namespace quastor::app {
 
 // The login form's controls, its database objects and its event wiring. The members are null
 // from construction until the create handler makes them and null again after the destroy
-// handler has released them.
+// handler has released them. The transaction and the queries belong to the form's report run
+// (report_run.h), which can outlive the form on a thread of its own: the form only points to them.
 class Form1_Base : public ui::WModelessDialog {
  public:
   // Registers the three handlers of the form's own events.
@@ -21,11 +22,11 @@ class Form1_Base : public ui::WModelessDialog {
   // Tab order textb_user, textb_passwort, cb_start; the labels and the frame take no focus.
   virtual bool SetTabOrder();
 
-  std::unique_ptr<db::WODBCTransaction> transaction_1;
+  db::WODBCTransaction* transaction_1 = nullptr;
   std::unique_ptr<ui::WGroupBox> groupb_1;
-  std::unique_ptr<db::WQuery> query_einstellungen;
+  db::WQuery* query_einstellungen = nullptr;
   std::unique_ptr<ui::WLabel> label_header;
-  std::unique_ptr<db::WQuery> query_konfiguration;
+  db::WQuery* query_konfiguration = nullptr;
   std::unique_ptr<ui::WLabel> label_user;
   std::unique_ptr<ui::WTextBox> textb_user;
   std::unique_ptr<ui::WLabel> label_passwort;

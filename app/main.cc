@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
   if (const std::optional<int> answered = quastor::app::AnswerCommandLine(argc, argv)) {
     return *answered;
   }
-  return quastor::ui::qt::RunApplication(application, quastor::app::ProgramDialogTemplates(),
-                                         argc > 0 ? argv[0] : nullptr);
+  return quastor::app::EndOfProcess(quastor::ui::qt::RunApplication(
+      application, quastor::app::ProgramDialogTemplates(), argc > 0 ? argv[0] : nullptr));
 }

@@ -14,5 +14,5 @@ quastor::app::ApplicationClass application;
 int main() {
   quastor::db::DecideCodePage();
   quastor::db::InstallOdbcLog();
-  return quastor::ui::win32::RunApplication(application);
+  return quastor::app::EndOfProcess(quastor::ui::win32::RunApplication(application));
 }

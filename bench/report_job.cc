@@ -1,5 +1,5 @@
-// Quastor's report job without the window: the same objects, settings and calls in the same
-// order as the Start action, so that its time and memory are the program's own.
+// Quastor's report job without the window: the report run that the Start action runs, so that
+// its time and memory are the program's own.
 //
 //   bench_report_job <data source> <desktop folder>
 //
@@ -7,16 +7,11 @@
 // the password stays out of the process list. With QUASTOR_BENCH_PHASES=1 the job prints the
 // milliseconds of each phase to standard error. Exit code 0 when the file was written.
 
-#include "db/query.h"
-#include "db/statements.h"
-#include "db/transaction.h"
-#include "report/report_file.h"
-#include "report/report_text.h"
+#include "app/report_run.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace {
@@ -45,25 +40,6 @@ std::string Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// Set-up as the form's creation does it: read-only transaction, both queries bound, prepared,
-// with a static cursor and the fixed statements.
-void SetUp(quastor::db::WODBCTransaction& transaction, quastor::db::WQuery& einstellungen,
-           quastor::db::WQuery& konfiguration) {
-  transaction.SetUpODBC();
-  transaction.SetAccessModeReadOnly();
-  transaction.SetDriverCompletion(SQL_DRIVER_NOPROMPT);
-  const std::pair<quastor::db::WQuery*, const char*> queries[] = {
-      {&einstellungen, quastor::db::kEinstellungenSQL},
-      {&konfiguration, quastor::db::kKonfigurationSQL},
-  };
-  for (const auto& [query, sql] : queries) {
-    query->Bind(transaction);
-    query->SetPrepare(true);
-    query->SetCursorType(SQL_CURSOR_STATIC);
-    query->SetSQL(sql);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,40 +51,17 @@ int main(int argc, char** argv) {
   const std::string desktop = argv[2];
   PhaseClock clock(Environment("QUASTOR_BENCH_PHASES") == "1");
 
-  quastor::db::WODBCTransaction transaction;
-  quastor::db::WQuery einstellungen;
-  quastor::db::WQuery konfiguration;
-  SetUp(transaction, einstellungen, konfiguration);
+  quastor::app::ReportRun run;
   clock.Lap("setup");
-
-  transaction.SetDataSourceName(data_source);
-  transaction.SetUserID(Environment("QUASTOR_BENCH_UID"));
-  transaction.SetPassword(Environment("QUASTOR_BENCH_PWD"));
-  if (!transaction.Connect()) {
-    std::fprintf(stderr, "bench_report_job: cannot connect to %s\n", data_source.c_str());
-    return 1;
-  }
-  clock.Lap("connect");
-
-  einstellungen.Open();
-  konfiguration.Open();
-  clock.Lap("open");
-  // Built as the Start action builds it: the name line, then the report lines appended.
-  std::string report_text = data_source + "\n";
-  const std::optional<std::string> lines =
-      quastor::report::BuildReportText(einstellungen, konfiguration);
-  if (lines) report_text += *lines;
-  clock.Lap("text");
-  const bool written =
-      lines.has_value() && quastor::report::WriteReportFileContent(desktop, report_text);
-  clock.Lap("file");
-
-  einstellungen.Close();
-  konfiguration.Close();
-  transaction.Disconnect();
+  const quastor::app::ReportOutcome outcome = run.Run(quastor::app::ReportRunInput{
+      data_source, data_source, desktop, Environment("QUASTOR_BENCH_UID"),
+      Environment("QUASTOR_BENCH_PWD"), 30});
+  clock.Lap("run");
+  run.Finish();
   clock.Lap("close");
-  if (!written) {
-    std::fprintf(stderr, "bench_report_job: cannot write the report into %s\n", desktop.c_str());
+  if (outcome.kind != quastor::app::ReportOutcomeKind::kWritten) {
+    std::fprintf(stderr, "bench_report_job: no report (outcome %d, SQLSTATE %s)\n",
+                 static_cast<int>(outcome.kind), outcome.sqlstate.c_str());
     return 1;
   }
   return 0;

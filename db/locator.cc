@@ -26,12 +26,18 @@ std::optional<std::vector<std::string>> RestOfDriverManagerList(const std::strin
 
 // The walk's result over a whole list whose first name has been tried already: the first
 // matching lower-cased name, else the last one.
-std::string SearchFromSecondName(const std::vector<std::string>& list, std::string name) {
+std::string SearchFromSecondName(const std::vector<std::string>& list, std::string name,
+                                 std::string& listed) {
   for (std::size_t index = 1; index < list.size() && !MatchesCandidate(name); ++index) {
-    name = AsListed(list[index]);
+    listed = AsListed(list[index]);
+    name = listed;
     LowerCaseInPlace(name);
   }
   return name;
+}
+
+void Report(std::string* out, const std::string& value) {
+  if (out != nullptr) *out = value;
 }
 
 }  // namespace
@@ -40,37 +46,51 @@ bool MatchesCandidate(const std::string& lowered_name) {
   return lowered_name == kDataSourceCandidate1 || lowered_name == kDataSourceCandidate2;
 }
 
-std::string FindDataSourceInDriverManager(WODBCTransaction& transaction) {
+std::string FindDataSourceInDriverManager(WODBCTransaction& transaction, std::string* listed) {
   std::string name;
   std::string description;
-  bool listed = transaction.DataSources(name, description, true);
+  bool found = transaction.DataSources(name, description, true);
+  std::string as_listed = name;
   const std::string first_listed = name;
   LowerCaseInPlace(name);
-  if (!listed || MatchesCandidate(name)) return name;
+  if (!found || MatchesCandidate(name)) {
+    Report(listed, as_listed);
+    return name;
+  }
   // Each SQLDataSources call re-reads the odbc.ini files: walking thousands of data sources
   // takes minutes. Where the whole list can be had at once, it is searched instead.
   if (const auto list = RestOfDriverManagerList(first_listed)) {
-    return SearchFromSecondName(*list, name);
+    name = SearchFromSecondName(*list, name, as_listed);
+    Report(listed, as_listed);
+    return name;
   }
-  while (listed && !MatchesCandidate(name)) {
-    listed = transaction.DataSources(name, description, false);
+  while (found && !MatchesCandidate(name)) {
+    found = transaction.DataSources(name, description, false);
+    if (found) as_listed = name;
     LowerCaseInPlace(name);
   }
+  Report(listed, as_listed);
   return name;
 }
 
-std::string FindDataSourceInRegistry() {
+std::string FindDataSourceInRegistry(std::string* listed) {
   WRegistryKey key;
   std::string name;
+  std::string as_listed;
   for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
     if (!key.Open(root)) continue;
     for (std::size_t index = 0; key.EnumerateSubKey(index, name); ++index) {
+      as_listed = name;
       LowerCaseInPlace(name);
       if (MatchesCandidate(name)) break;
     }
     key.Close();
-    if (MatchesCandidate(name)) return name;
+    if (MatchesCandidate(name)) {
+      Report(listed, as_listed);
+      return name;
+    }
   }
+  Report(listed, "");
   return kNotFound;
 }
 

@@ -18,10 +18,15 @@ bool MatchesCandidate(const std::string& lowered_name);
 // list could not be read at all). After the first name the rest of the list is taken in one
 // call where the platform offers one (ListDataSourcesAtOnce) and it starts with the same name;
 // otherwise the walk goes on name by name.
-std::string FindDataSourceInDriverManager(WODBCTransaction& transaction);
+// `listed`, when given, receives the name where the walk ended as the driver manager listed it:
+// that is the name to connect with, since the driver manager's own case-insensitive lookup
+// follows the locale (under tr_TR "brimseln" does not find "BRIMSELN").
+std::string FindDataSourceInDriverManager(WODBCTransaction& transaction,
+                                          std::string* listed = nullptr);
 
 // Searches the section names of the system's, then the user's odbc.ini; the first matching
-// name in lower case, or "nixofund".
-std::string FindDataSourceInRegistry();
+// name in lower case, or "nixofund". `listed`, when given, receives the match as the file or
+// the registry spells it (empty when nothing matched).
+std::string FindDataSourceInRegistry(std::string* listed = nullptr);
 
 }  // namespace quastor::db

@@ -43,7 +43,7 @@ OdbcApi ResolveApi(void* library) {
       &OdbcApi::DataSources, &OdbcApi::GetInfo, &OdbcApi::AllocStmt, &OdbcApi::FreeStmt,
       &OdbcApi::SetStmtOption, &OdbcApi::GetStmtOption, &OdbcApi::Prepare, &OdbcApi::Execute,
       &OdbcApi::ExecDirect, &OdbcApi::NumResultCols, &OdbcApi::DescribeCol, &OdbcApi::ColAttributes,
-      &OdbcApi::ExtendedFetch, &OdbcApi::GetData, &OdbcApi::Error>(library);
+      &OdbcApi::ExtendedFetch, &OdbcApi::GetData, &OdbcApi::Error, &OdbcApi::Cancel>(library);
 }
 
 }  // namespace

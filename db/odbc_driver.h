@@ -35,6 +35,7 @@ struct OdbcApi {
   decltype(&SQLExtendedFetch) ExtendedFetch = nullptr;
   decltype(&SQLGetData) GetData = nullptr;
   decltype(&SQLError) Error = nullptr;
+  decltype(&SQLCancel) Cancel = nullptr;
 };
 
 // The handle an entry point takes first, which is where its diagnostics are read.
@@ -74,6 +75,7 @@ QUASTOR_ODBC_ENTRY(ColAttributes, kStatement);
 QUASTOR_ODBC_ENTRY(ExtendedFetch, kStatement);
 QUASTOR_ODBC_ENTRY(GetData, kStatement);
 QUASTOR_ODBC_ENTRY(Error, kNone);
+QUASTOR_ODBC_ENTRY(Cancel, kStatement);
 #undef QUASTOR_ODBC_ENTRY
 
 // SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.

@@ -55,6 +55,9 @@ class WQuery {
 
   bool IsOpen() const { return open_; }
   bool HasStatement() const { return statement_ != SQL_NULL_HSTMT; }
+  // The statement handle while the query has one, for asking the driver from another thread to
+  // cancel what the statement is doing (SQLCancel is the one call ODBC allows for that).
+  SQLHSTMT statement_handle() const { return statement_; }
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   // The cursor type in force on the statement (after the driver had its say).
   SQLUINTEGER CursorType() const { return cursor_type_; }

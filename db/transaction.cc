@@ -65,6 +65,11 @@ std::string BuildConnectString(std::string_view user, std::string_view password,
   return out;
 }
 
+bool CancelStatement(const OdbcApi& api, SQLHSTMT statement) {
+  if (api.Cancel == nullptr || statement == SQL_NULL_HSTMT) return false;
+  return Succeeded(api.Cancel(statement));
+}
+
 WODBCTransaction::WODBCTransaction() = default;
 
 WODBCTransaction::~WODBCTransaction() {
@@ -111,6 +116,12 @@ bool WODBCTransaction::Connect(SQLHWND owner_window) {
   if (connection_ == SQL_NULL_HDBC && !SetUpODBC()) return false;
   if (connected_) Disconnect();
 
+  if (login_timeout_seconds_ != 0) {
+    // A driver without the option keeps its own wait; the connect goes ahead all the same.
+    CallOdbc<&OdbcApi::SetConnectOption>(api(), last_call_, connection_,
+                                         SQLUSMALLINT{SQL_LOGIN_TIMEOUT},
+                                         SQLULEN{login_timeout_seconds_});
+  }
   std::string connect_string = BuildConnectString(user_id_, password_, data_source_name_);
   SQLCHAR completed[kConnectOutputSize] = {};
   // The driver's words are kept, but never a password that a driver might quote in them.

@@ -33,6 +33,10 @@ class WODBCTransaction {
   void SetUserID(std::string user) { user_id_ = std::move(user); }
   void SetPassword(std::string password) { password_ = std::move(password); }
   void SetDriverCompletion(SQLUSMALLINT completion) { driver_completion_ = completion; }
+  // How long the next Connect may wait for the server, in seconds (SQL_LOGIN_TIMEOUT); 0 lets
+  // the driver wait as long as it likes, which is its default.
+  void SetLoginTimeout(SQLUINTEGER seconds) { login_timeout_seconds_ = seconds; }
+  SQLUINTEGER LoginTimeout() const { return login_timeout_seconds_; }
   const std::string& DataSourceName() const { return data_source_name_; }
   const std::string& UserID() const { return user_id_; }
 
@@ -79,10 +83,16 @@ class WODBCTransaction {
   std::string user_id_ = "dba";
   std::string password_;
   SQLUSMALLINT driver_completion_ = SQL_DRIVER_NOPROMPT;
+  SQLUINTEGER login_timeout_seconds_ = 0;
   std::vector<WQuery*> queries_;
   SQLINTEGER scroll_options_ = -1;  // -1: not asked yet on this connection
   OdbcCallRecord last_call_;
 };
+
+// Asks the driver to stop what the statement is doing now. Safe to call from another thread
+// than the one waiting in the statement's call; records nothing. False when the driver manager
+// has no SQLCancel or the driver refused.
+bool CancelStatement(const OdbcApi& api, SQLHSTMT statement);
 
 // "UID=<user>;PWD=<password>;DSN=<dsn>;". A value containing ';', '{' or '}' is enclosed in
 // braces with every '}' inside it doubled; every other value goes in unchanged.

@@ -1,5 +1,8 @@
 #include "platform.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quastor::ui {
 namespace {
 
@@ -10,6 +13,14 @@ Platform* current_platform = nullptr;
 Platform* CurrentPlatform() { return current_platform; }
 
 void SetPlatform(Platform* platform) { current_platform = platform; }
+
+void WaitUntil(const std::function<bool()>& finished) {
+  if (current_platform != nullptr) {
+    current_platform->WaitUntil(finished);
+    return;
+  }
+  while (!finished()) std::this_thread::sleep_for(std::chrono::milliseconds(kWaitPollMs));
+}
 
 BusyCursor::BusyCursor() : platform_(current_platform) {
   if (platform_ != nullptr) platform_->BeginBusyCursor();

@@ -136,11 +136,23 @@ class Platform {
   // The busy cursor; the calls nest.
   virtual void BeginBusyCursor() = 0;
   virtual void EndBusyCursor() = 0;
+
+  // Runs the thread's message loop, with the dialog keyboard handling, until `finished` returns
+  // true; it is asked whenever messages have been handled and at least every kWaitPollMs. The
+  // windows stay alive meanwhile: they repaint, take the keyboard and the close button, and the
+  // cursor shows a program that works in the background. A quit that arrives ends the wait and
+  // is left for the main loop.
+  virtual void WaitUntil(const std::function<bool()>& finished) = 0;
 };
+
+inline constexpr int kWaitPollMs = 20;
 
 // The back end in use; null until one is set (no window can be created then).
 Platform* CurrentPlatform();
 void SetPlatform(Platform* platform);
+
+// The platform's WaitUntil; without a platform, plain polling.
+void WaitUntil(const std::function<bool()>& finished);
 
 // Shows the busy cursor for its lifetime.
 class BusyCursor {

@@ -193,10 +193,12 @@ class FormTest : public QObject {
     QTest::keyClick(in_password_box ? Edit(form->textb_passwort) : Edit(form->textb_user),
                     Qt::Key_Return);
     // Pressing Start tries to connect; with no driver behind the data source that fails
-    // and says so.
+    // and says so, without blaming the password.
     if (with_password) {
       QCOMPARE(recorder_->messages().size(), size_t{1});
-      QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kConnectFailedMessage));
+      QCOMPARE(recorder_->messages()[0].text,
+               QString::fromStdString(app::ConnectFailureMessage(
+                   {app::ReportOutcomeKind::kSetUpFault, "IM002"}, "BrimselN", 30)));
       QCOMPARE(recorder_->messages()[0].owner, form);
       QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
       QCOMPARE(Edit(form->textb_user)->text(), QStringLiteral("dba"));

@@ -216,7 +216,7 @@ class InputTest : public QObject {
     Type(QString::fromUtf8("p\u00E4sswort"));
     PressKey(Qt::Key_Return);
     QCOMPARE(recorder_->messages().size(), size_t{2});
-    QCOMPARE(recorder_->messages()[1].text, QString::fromUtf8(app::kReportFailedMessage));
+    QCOMPARE(recorder_->messages()[1].text, QString::fromUtf8(app::kReadIncompleteMessage));
   }
 
   void conversionInALatin1Locale() {

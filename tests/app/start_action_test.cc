@@ -267,7 +267,7 @@ class StartActionTest : public QObject {
     QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
 
     QCOMPARE(recorder_->messages().size(), size_t{1});
-    QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kReportFailedMessage));
+    QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kReadIncompleteMessage));
     QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconStop);
     QCOMPARE(recorder_->messages()[0].owner, form);
     // The session that ends while the cursors are read fails a fetch after rows had come (both

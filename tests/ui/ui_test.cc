@@ -132,6 +132,10 @@ class FakePlatform : public ui::Platform {
   }
   void BeginBusyCursor() override {}
   void EndBusyCursor() override {}
+  void WaitUntil(const std::function<bool()>& finished) override {
+    while (!finished()) {
+    }
+  }
 
   int box_result = 1;
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <unistd.h>
 #include <string>
@@ -110,6 +111,20 @@ std::unique_ptr<SavedFocus> QtPlatform::SaveActiveWindowAndFocus() {
 void QtPlatform::BeginBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void QtPlatform::EndBusyCursor() { QApplication::restoreOverrideCursor(); }
+
+void QtPlatform::WaitUntil(const std::function<bool()>& finished) {
+  if (finished()) return;
+  // The arrow with the hourglass: busy, but the window still takes a click on its close button.
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (finished()) loop.quit();
+  });
+  poll.start(kWaitPollMs);
+  loop.exec();
+  QApplication::restoreOverrideCursor();
+}
 
 int RunApplication(WApplication& application, std::span<const DialogTemplate* const> templates,
                    const char* program_name) {

@@ -27,6 +27,7 @@ class QtPlatform : public Platform {
   std::unique_ptr<SavedFocus> SaveActiveWindowAndFocus() override;
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
+  void WaitUntil(const std::function<bool()>& finished) override;
 
  private:
   std::span<const DialogTemplate* const> templates_;

@@ -282,6 +282,15 @@ INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND dialog, UINT message, WPARAM
         default:
           return FALSE;
       }
+    case WM_SETCURSOR:
+      // While the program waits for the database the form stays usable: the arrow with the
+      // hourglass over its client area, the normal cursors on its frame.
+      if (window->platform_.IsWaiting() && LOWORD(lparam) == HTCLIENT) {
+        SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+      }
+      return FALSE;
     case WM_DESTROY:
       // Destroyed by the system rather than by the object: the object outlives the window.
       window->Forget();

@@ -118,6 +118,36 @@ void Win32Platform::EndBusyCursor() {
   if (--busy_ == 0) SetCursor(cursor_before_busy_);
 }
 
+void Win32Platform::WaitUntil(const std::function<bool()>& finished) {
+  if (finished()) return;
+  ++waiting_;
+  SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
+  for (;;) {
+    MSG message{};
+    bool quit = false;
+    while (!quit && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        break;
+      }
+      if (IsDialogMessageOfAny(message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    if (quit) {
+      // The main loop ends on it, not this one.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (finished()) break;
+    MsgWaitForMultipleObjectsEx(0, nullptr, kWaitPollMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+  --waiting_;
+  POINT cursor{};
+  // The cursor of the window under the mouse again, without waiting for the mouse to move.
+  if (GetCursorPos(&cursor)) SetCursorPos(cursor.x, cursor.y);
+}
+
 void Win32Platform::AddDialog(HWND dialog) { dialogs_.push_back(dialog); }
 
 void Win32Platform::RemoveDialog(HWND dialog) { std::erase(dialogs_, dialog); }

@@ -26,6 +26,9 @@ class Win32Platform : public Platform {
   std::unique_ptr<SavedFocus> SaveActiveWindowAndFocus() override;
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
+  void WaitUntil(const std::function<bool()>& finished) override;
+  // True while WaitUntil runs: the dialogs then show the cursor of background work.
+  bool IsWaiting() const { return waiting_ > 0; }
 
   // The modeless dialogs whose keyboard handling the loop performs.
   void AddDialog(HWND dialog);
@@ -41,6 +44,7 @@ class Win32Platform : public Platform {
   // ends the main loop and not the box's.
   std::optional<int> pending_quit_;
   int busy_ = 0;
+  int waiting_ = 0;
   HCURSOR cursor_before_busy_ = nullptr;
 };
 

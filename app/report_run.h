@@ -1,0 +1,112 @@
+#pragma once
+
+#include "db/query.h"
+#include "db/transaction.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quastor::app {
+
+// How one run of the report ended.
+enum class ReportOutcomeKind {
+  kWritten,         // the report file is on the desktop
+  kConnectRefused,  // the login was refused, or may have been (the driver cannot tell)
+  kSetUpFault,      // the data source's driver is missing, cannot be loaded or is of the other bitness
+  kNoAnswer,        // the server did not answer within the login timeout
+  kReadIncomplete,  // connected, but the data could not be read whole: nothing written
+  kWriteFailed,     // the data are whole, but the file could not be written
+  kCancelled,       // the close of the window ended the run before the file was begun
+};
+
+struct ReportOutcome {
+  ReportOutcomeKind kind = ReportOutcomeKind::kCancelled;
+  // The driver's SQLSTATE of the failure, where it gave one.
+  std::string sqlstate;
+};
+
+// What one run needs from the form.
+struct ReportRunInput {
+  // The data source as the driver manager or the registry listed it: the name to connect with.
+  std::string data_source;
+  // The report's first line: the matching name in lower case.
+  std::string report_name;
+  std::string desktop_path;
+  std::string user;
+  std::string password;
+  unsigned login_timeout_seconds = 30;
+};
+
+// The whole job behind "Start", without a window: connect, read both tables, build the text,
+// digest it and write the file; one outcome. It owns the transaction and the two queries, set
+// up as the form sets them up. A run can go on a thread of its own (Start), so that the window
+// stays alive while the database works, and be cancelled from the window's thread.
+class ReportRun {
+ public:
+  // The driver manager loaded, the read-only connection handle allocated, both queries bound.
+  ReportRun();
+  ReportRun(const ReportRun&) = delete;
+  ReportRun& operator=(const ReportRun&) = delete;
+  // Only ever reached when no worker runs (the window waits for it, or abandons the run).
+  ~ReportRun();
+
+  db::WODBCTransaction& transaction() { return transaction_; }
+  db::WQuery& query_einstellungen() { return einstellungen_; }
+  db::WQuery& query_konfiguration() { return konfiguration_; }
+
+  // The job on the calling thread. The password is erased from `input` as soon as it has been
+  // handed on. The connection and the queries stay open afterwards (Finish closes them), so
+  // that the caller can show the outcome first.
+  ReportOutcome Run(ReportRunInput input);
+  // Closes both queries and disconnects.
+  void Finish();
+
+  // The same job on a worker thread; IsDone tells when its outcome is there.
+  void Start(ReportRunInput input);
+  bool IsDone() const { return done_.load(std::memory_order_acquire); }
+  // The worker's outcome, once IsDone; joins the finished worker.
+  ReportOutcome TakeOutcome();
+
+  // From any thread: no file is begun after this; a statement that is executing or fetching is
+  // asked to stop (SQLCancel, from a thread of its own, so that a driver manager that
+  // serialises calls cannot block the caller). A connect in progress cannot be cancelled: it
+  // ends at the login timeout. A write already begun is finished.
+  void Cancel();
+  // True when the run has begun the file (and so will finish it whatever Cancel says).
+  bool IsWriting() const;
+  // Lets a worker that did not end in time go on alone: the process will end without waiting
+  // for it (EndProcessNow). The run stays alive as long as the process does.
+  static void Abandon(std::shared_ptr<ReportRun> run);
+  static bool AnyAbandoned();
+
+ private:
+  enum class Phase { kIdle, kConnecting, kReading, kWriting };
+
+  ReportOutcome Connect(ReportRunInput& input);
+  ReportOutcome ReadAndWrite(const ReportRunInput& input);
+  bool EnterPhase(Phase phase);
+
+  db::WODBCTransaction transaction_;
+  db::WQuery einstellungen_;
+  db::WQuery konfiguration_;
+
+  mutable std::mutex mutex_;  // guards phase_, cancelled_
+  Phase phase_ = Phase::kIdle;
+  bool cancelled_ = false;
+
+  std::thread worker_;
+  std::thread canceller_;
+  std::atomic<bool> done_{false};
+  ReportOutcome outcome_;
+};
+
+// What a failed connect means, from the driver's diagnostics and how long it took.
+ReportOutcome ClassifyConnectFailure(const db::OdbcCallRecord& call,
+                                     std::chrono::steady_clock::duration took,
+                                     unsigned login_timeout_seconds);
+
+}  // namespace quastor::app
