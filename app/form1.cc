@@ -250,9 +250,8 @@ bool Form1::cb_start_Click() {
   ReportOutcome outcome{ReportOutcomeKind::kConnectRefused, ""};
   if (user && password) {
     outcome = RunReportInBackground(ReportRunInput{
-        datasource_listed_name.empty() ? datasource_name : datasource_listed_name,
-        datasource_name, desktop_path, *user, std::move(*password),
-        build::kLoginTimeoutSeconds});
+        datasource_listed_name.empty() ? datasource_name : datasource_listed_name, datasource_name,
+        desktop_path, *user, std::move(*password), build::kLoginTimeoutSeconds});
   }
   if (password) db::EraseSecret(password->data(), password->size());
 
@@ -321,11 +320,11 @@ void Form1::ShowReportOutcome(const ReportOutcome& outcome) {
 }
 
 void Form1::ShowConnectFailure(const ReportOutcome& outcome) {
-  ShowError(this, ConnectFailureMessage(outcome, datasource_listed_name.empty()
-                                                     ? datasource_name
-                                                     : datasource_listed_name,
-                                        build::kLoginTimeoutSeconds)
-                      .c_str());
+  ShowError(this,
+            ConnectFailureMessage(
+                outcome, datasource_listed_name.empty() ? datasource_name : datasource_listed_name,
+                build::kLoginTimeoutSeconds)
+                .c_str());
   textb_passwort->SetText("");
   // Disabling a pressed "Start" moved the focus on to the user name, all selected, and the
   // message box gave it back there: the new password would replace the name, in clear.

@@ -75,7 +75,8 @@ ReportOutcome ClassifyConnectFailure(const db::OdbcCallRecord& call, Clock::dura
     if (StartsWith(diagnostic.sqlstate, "IM") || IsDriverLibraryMissing(diagnostic)) {
       return {ReportOutcomeKind::kSetUpFault, diagnostic.sqlstate};
     }
-    if (IsTimeoutState(diagnostic.sqlstate)) return {ReportOutcomeKind::kNoAnswer, diagnostic.sqlstate};
+    if (IsTimeoutState(diagnostic.sqlstate))
+      return {ReportOutcomeKind::kNoAnswer, diagnostic.sqlstate};
   }
   const std::string state = MainSqlState(call);
   // psqlODBC gives 08001 both for a refused login and for a login timeout: only the time the

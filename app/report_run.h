@@ -16,8 +16,8 @@ namespace quastor::app {
 enum class ReportOutcomeKind {
   kWritten,         // the report file is on the desktop
   kConnectRefused,  // the login was refused, or may have been (the driver cannot tell)
-  kSetUpFault,      // the data source's driver is missing, cannot be loaded or is of the other bitness
-  kNoAnswer,        // the server did not answer within the login timeout
+  kSetUpFault,  // the data source's driver is missing, cannot be loaded or is of the other bitness
+  kNoAnswer,    // the server did not answer within the login timeout
   kReadIncomplete,  // connected, but the data could not be read whole: nothing written
   kWriteFailed,     // the data are whole, but the file could not be written
   kCancelled,       // the close of the window ended the run before the file was begun
