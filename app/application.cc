@@ -3,7 +3,11 @@
 #include "form1.h"
 
 #include "build_settings.h"
+<<<<<<< HEAD
 #include "report_run.h"
+=======
+#include "report/file_replace.h"
+>>>>>>> h13-signals
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +58,12 @@ ApplicationClass::ApplicationClass(const char* form_template) : form_template_(f
              [this](ui::ApplicationEventData& d) { return ApplicationClass_Run(d); });
   AddHandler(ui::ApplicationEvent::kEnd,
              [this](ui::ApplicationEventData& d) { return ApplicationClass_End(d); });
+  // The session takes the process with it: a report being written goes with it, the old one
+  // stays.
+  AddHandler(ui::ApplicationEvent::kSessionEnd, [](ui::ApplicationEventData&) {
+    report::RemovePendingTemporaryFile();
+    return true;
+  });
 }
 
 bool ApplicationClass::ApplicationClass_Start(ui::ApplicationEventData& data) {

@@ -24,6 +24,13 @@ using ContentProducer = std::function<bool(const ByteSink&)>;
 bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
                       const ContentProducer& produce);
 
+// For a process that is about to end while a replace may be under way on another thread (the
+// user's session ends): removes that replace's temporary file, so that nothing is left beside
+// the existing file, which stays as it was; the replace then fails. Does nothing when no
+// replace is under way. The replace of Linux also does this itself when SIGTERM, SIGINT or
+// SIGHUP ends the process.
+void RemovePendingTemporaryFile();
+
 // ".<file_name>.part-" and this many letters or digits: hidden, so that nobody mistakes a
 // temporary file for the file itself.
 inline constexpr std::size_t kTemporarySuffixLength = 6;

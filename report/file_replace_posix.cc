@@ -1,5 +1,7 @@
 #include "report/file_replace.h"
 
+#include "report/pending_file_posix.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -141,10 +143,13 @@ class TemporaryFile {
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd_ && errno != EEXIST) break;
     }
-    if (fd_) ::flock(fd_.get(), LOCK_EX | LOCK_NB);  // see RemoveLeftover
+    if (!fd_) return;
+    ::flock(fd_.get(), LOCK_EX | LOCK_NB);  // see RemoveLeftover
+    pending_.emplace(folder_, name_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
+  // Removes the file before pending_ lets go of it.
   ~TemporaryFile() {
     if (fd_ && !renamed_) ::unlinkat(folder_, name_.c_str(), 0);
   }
@@ -162,6 +167,8 @@ class TemporaryFile {
   std::string name_;
   UniqueFd fd_{-1};
   bool renamed_ = false;
+  // Removed by a signal that ends the process while the file is being written.
+  std::optional<PendingFile> pending_;
 };
 
 bool WriteAll(int fd, std::string_view bytes) {

@@ -1,9 +1,12 @@
 #include "report/file_replace.h"
 
+#include "report/pending_file_win32.h"
+
 #include <windows.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,7 +103,8 @@ bool ExistingFileAllowsWriting(const std::string& path, DWORD& kept_attributes) 
 // --- The temporary file ---
 
 // A hidden file in the folder, opened without sharing; removed unless it has been moved into
-// place.
+// place. DELETE access: the end of the session removes it through this handle
+// (RemovePendingTemporaryFile).
 class TemporaryFile {
  public:
   TemporaryFile(const std::string& folder, std::string_view file_name) {
@@ -110,16 +114,18 @@ class TemporaryFile {
         GetCurrentProcessId());
     for (int attempt = 0; attempt < kCreateAttempts && !handle_; ++attempt) {
       path_ = JoinPath(folder, TemporaryFileName(file_name, RandomTemporarySuffix(random)));
-      handle_.Reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      handle_.Reset(CreateFileA(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_HIDDEN, nullptr));
       if (!handle_ && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     created_ = static_cast<bool>(handle_);
+    if (created_) pending_.emplace(handle_.get());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     if (!created_ || moved_) return;
+    pending_.reset();
     handle_.Close();
     SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path_.c_str());
@@ -130,7 +136,9 @@ class TemporaryFile {
 
   // Flushed to disk and closed, then moved over the file with its attributes.
   bool MoveTo(const std::string& target, DWORD attributes) {
-    if (!FlushFileBuffers(handle_.get()) || !handle_.Close()) return false;
+    if (!FlushFileBuffers(handle_.get())) return false;
+    pending_.reset();
+    if (!handle_.Close()) return false;
     if (!SetFileAttributesA(path_.c_str(), attributes)) return false;
     moved_ = MoveFileExA(path_.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -142,6 +150,7 @@ class TemporaryFile {
   UniqueHandle handle_{INVALID_HANDLE_VALUE};
   bool created_ = false;
   bool moved_ = false;
+  std::optional<PendingFile> pending_;  // let go of before the handle is closed
 };
 
 bool WriteAll(HANDLE file, std::string_view bytes) {

@@ -30,6 +30,10 @@ int WApplication::RunEvents() {
   return data_.exit_code;
 }
 
+void WApplication::RaiseSessionEnd() {
+  events_[static_cast<int>(ApplicationEvent::kSessionEnd)].Raise(data_);
+}
+
 int WApplication::MessageLoop() {
   if (quit_posted_) return quit_code_;
   Platform* platform = CurrentPlatform();

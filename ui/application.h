@@ -12,7 +12,10 @@ struct ApplicationEventData {
   int exit_code = 0;  // the result of the application after the end event
 };
 
-enum class ApplicationEvent { kStart, kRun, kEnd };
+// kSessionEnd: the user's session ends while the program runs (the Win32 back end: WM_ENDSESSION)
+// and the process ends right after its handlers, without the end event. The Qt back end never
+// raises it: on Linux the end of the session is a signal.
+enum class ApplicationEvent { kStart, kRun, kEnd, kSessionEnd };
 
 // The application object: start, run (only when not stopped), end, and the exit code. The
 // object constructed last is the current application.
@@ -33,6 +36,9 @@ class WApplication {
   // code. The back end's start-up (ui/qt: RunApplication) calls this.
   int RunEvents();
 
+  // Raises the session-end event; the back end ends the process afterwards.
+  void RaiseSessionEnd();
+
   // The message loop: runs until Quit, returns its code. Returns at once when Quit has been
   // called before it started.
   int MessageLoop();
@@ -44,7 +50,7 @@ class WApplication {
   static WApplication* Current();
 
  private:
-  Event<ApplicationEventData&> events_[3];
+  Event<ApplicationEventData&> events_[4];
   ApplicationEventData data_;
   bool loop_running_ = false;
   bool quit_posted_ = false;

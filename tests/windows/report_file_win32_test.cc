@@ -1,5 +1,6 @@
-// The report file on Windows: the digest through CNG, the file's bytes, and the replace
-// through a hidden temporary file, FlushFileBuffers and MoveFileExA.
+// The report file on Windows: the digest through CNG, the file's bytes, the replace through a
+// hidden temporary file, FlushFileBuffers and MoveFileExA, and that file's removal from another
+// thread when the session ends.
 
 #include "report/digest.h"
 #include "report/file_replace.h"
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace quastor::report {
 namespace {
@@ -171,6 +173,47 @@ TEST_F(ReportFolderTest, ATemporaryFileStillBeingWrittenStays) {
   CloseHandle(held);
   EXPECT_TRUE(written);
   EXPECT_TRUE(fs::exists(busy));
+}
+
+TEST_F(ReportFolderTest, RemovedFromAnotherThreadDuringTheWriteNothingStaysButTheOldReport) {
+  Write(Report(), "alter Bericht");
+  const HANDLE written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE removed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  bool replaced = true;
+  // The report run's thread writes; the window's thread gets the end of the session.
+  std::thread writer([&] {
+    const std::string megabyte(1 << 20, 'x');
+    replaced = ReplaceFileWhole(folder_, kReportFileName, [&](const ByteSink& sink) {
+      for (int i = 0; i < 8; ++i) {
+        if (!sink(megabyte)) return false;
+      }
+      SetEvent(written);
+      WaitForSingleObject(removed, 30000);
+      // The write goes on to its end, into a file that is already doomed.
+      for (int i = 0; i < 8; ++i) {
+        if (!sink(megabyte)) return false;
+      }
+      return true;
+    });
+  });
+  const bool writing = WaitForSingleObject(written, 30000) == WAIT_OBJECT_0;
+  const std::size_t entries_while_writing = Entries().size();
+  RemovePendingTemporaryFile();
+  SetEvent(removed);
+  writer.join();
+  CloseHandle(written);
+  CloseHandle(removed);
+  ASSERT_TRUE(writing);
+  EXPECT_EQ(entries_while_writing, 2u) << "the report and the temporary file";
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(Read(Report()), "alter Bericht");
+  EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
+
+  // With no write under way it does nothing, and the next write is whole.
+  RemovePendingTemporaryFile();
+  ASSERT_TRUE(WriteReportFileContent(folder_, kText));
+  EXPECT_EQ(Read(Report()), ReportFileBytes(kText));
+  EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The class library's Win32 back end under Wine, with the program's own resources: the form
 // that CreateDialogParamA makes from "ID_Form1" is the template table's, the create handlers
 // run inside WM_INITDIALOG before the window is shown (and may close it there), the dialog
-// keyboard handling of the message loop, and the quit while a message box is open.
+// keyboard handling of the message loop, the quit while a message box is open, and the end of
+// the session.
+#include "app/application.h"
 #include "app/form1_template.h"
+#include "report/file_replace.h"
+#include "report/report_file.h"
 #include "ui/controls.h"
 #include "ui/modeless_dialog.h"
 #include "ui/win32/wide_text.h"
@@ -12,8 +16,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 
 // windows.h names a function so; here it is the form's event.
 #undef CreateEvent
@@ -207,6 +217,94 @@ TEST_F(UiWin32Test, AQuitDuringAMessageBoxEndsOnlyTheMainLoop) {
   EXPECT_EQ(platform_.RunMessageLoop(), 7);
   KillTimer(nullptr, bound);
   EXPECT_TRUE(QuitDuringBox::box_open_after_quit);
+}
+
+// Another program may refuse the end of the session: the form does not, and a session that
+// goes on (WM_ENDSESSION with FALSE) changes nothing.
+TEST_F(UiWin32Test, TheFormLetsTheSessionEnd) {
+  ui::WApplication application;
+  bool session_end_raised = false;
+  application.AddHandler(ui::ApplicationEvent::kSessionEnd, [&](ui::ApplicationEventData&) {
+    session_end_raised = true;
+    return true;
+  });
+  ui::WModelessDialog form;
+  ASSERT_TRUE(form.Create("ID_Form1"));
+  EXPECT_EQ(SendMessageW(HwndOf(form), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  SendMessageW(HwndOf(form), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+  EXPECT_FALSE(session_end_raised);
+  EXPECT_TRUE(IsWindow(HwndOf(form)));
+}
+
+namespace fs = std::filesystem;
+
+constexpr char kOldReport[] = "alter Bericht\r\n";
+
+// A desktop with an old report. The death test's child runs the test from its start and finds
+// the parent's desktop again through the environment.
+std::string SessionTestDesktop() {
+  constexpr char kVariable[] = "QUASTOR_TEST_SESSION_DESKTOP";
+  char inherited[MAX_PATH] = {};
+  if (GetEnvironmentVariableA(kVariable, inherited, MAX_PATH) > 0) return inherited;
+  char temp[MAX_PATH] = {};
+  if (GetTempPathA(MAX_PATH, temp) == 0) return std::string();
+  const std::string desktop =
+      std::string(temp) + "quastor-session-" + std::to_string(GetCurrentProcessId());
+  fs::remove_all(desktop);
+  fs::create_directory(desktop);
+  std::ofstream(desktop + "\\" + quastor::report::kReportFileName, std::ios::binary) << kOldReport;
+  SetEnvironmentVariableA(kVariable, desktop.c_str());
+  return desktop;
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The program as it is while its report run writes on a thread of its own: the application
+// object with its handlers, the form, a large report half written. Then the session ends.
+[[noreturn]] void EndTheSessionDuringAWrite(const std::string& desktop) {
+  quastor::app::ApplicationClass application;
+  const HANDLE written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread writer([&] {
+    const std::string megabyte(1 << 20, 'x');
+    using quastor::report::ByteSink;
+    quastor::report::ReplaceFileWhole(desktop, quastor::report::kReportFileName,
+                                      [&](const ByteSink& sink) {
+                                        for (int i = 0; i < 16; ++i) {
+                                          if (!sink(megabyte)) return false;
+                                        }
+                                        SetEvent(written);
+                                        Sleep(INFINITE);
+                                        return false;
+                                      });
+  });
+  writer.detach();
+  if (WaitForSingleObject(written, 30000) != WAIT_OBJECT_0) std::_Exit(3);
+  ui::WModelessDialog form;
+  if (!form.Create("ID_Form1")) std::_Exit(4);
+  SendMessageW(HwndOf(form), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  SendMessageW(HwndOf(form), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  std::_Exit(5);  // the program outlived its session
+}
+
+TEST_F(UiWin32Test, TheEndOfTheSessionRemovesTheReportBeingWrittenAndEndsTheProgram) {
+  const std::string desktop = SessionTestDesktop();
+  ASSERT_FALSE(desktop.empty());
+  EXPECT_EXIT(EndTheSessionDuringAWrite(desktop), testing::ExitedWithCode(0), "");
+  // The system deletes the file as the process's last handle of it closes.
+  for (int waited_ms = 0; waited_ms < 5000 && Entries(desktop).size() > 1; waited_ms += 50) {
+    Sleep(50);
+  }
+  EXPECT_EQ(Entries(desktop), std::set<std::string>{quastor::report::kReportFileName});
+  std::ifstream in(desktop + "\\" + quastor::report::kReportFileName, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kOldReport);
+  in.close();
+  fs::remove_all(desktop);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "wide_text.h"
 #include "win32_platform.h"
 
+#include "ui/application.h"
+
 #include <algorithm>
 
 namespace quastor::ui::win32 {
@@ -96,6 +98,16 @@ class Win32Control : public ControlWindow {
 // The tab order of a dialog is the Z order of its items.
 constexpr UINT kTabOrderFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
                                 SWP_NOCOPYBITS | SWP_FRAMECHANGED;
+
+// The system ends the process at any moment once WM_ENDSESSION has been answered. The
+// application's handlers run first (the report under way must not stay behind half written);
+// then the process ends at once, as the system would end it, so that no other thread (a report
+// run's message) starts anything more in a session that is going away.
+[[noreturn]] void EndWithTheSession() {
+  if (WApplication* application = WApplication::Current()) application->RaiseSessionEnd();
+  TerminateProcess(GetCurrentProcess(), 0);
+  ExitProcess(0);  // not reached: TerminateProcess on the own process does not return
+}
 
 }  // namespace
 
@@ -291,6 +303,13 @@ INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND dialog, UINT message, WPARAM
         return TRUE;
       }
       return FALSE;
+    case WM_QUERYENDSESSION:
+      // Nothing to ask the user: the session may end.
+      SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam != FALSE) EndWithTheSession();
+      return TRUE;
     case WM_DESTROY:
       // Destroyed by the system rather than by the object: the object outlives the window.
       window->Forget();
