@@ -3,11 +3,8 @@
 #include "form1.h"
 
 #include "build_settings.h"
-<<<<<<< HEAD
-#include "report_run.h"
-=======
 #include "report/file_replace.h"
->>>>>>> h13-signals
+#include "report_run.h"
 
 #include <cstdio>
 #include <cstdlib>
