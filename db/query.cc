@@ -23,6 +23,21 @@ bool IsMissingTableState(std::string_view sqlstate) {
   return sqlstate == "42S02" || sqlstate == "S0002" || sqlstate == "42P01";
 }
 
+bool IsValueConversionFailure(const OdbcCallRecord& call) {
+  if (call.return_code != SQL_ERROR || call.diagnostics.empty()) return false;
+  for (const OdbcDiagnostic& diagnostic : call.diagnostics) {
+    const std::string_view state = diagnostic.sqlstate;
+    if (!state.starts_with("22") || state == "22P05" || state == "22021") return false;
+  }
+  return true;
+}
+
+// One value the driver cannot convert empties its field and leaves the row whole; any other
+// failed SQLGetData means the rows read are not all there are.
+void WQuery::NoteFailedValue() {
+  if (!IsValueConversionFailure(last_call_)) read_failed_ = true;
+}
+
 void WQuery::Bind(WODBCTransaction& transaction) {
   if (transaction_ == &transaction) return;
   Detach();
@@ -229,8 +244,7 @@ void WQuery::ReadFixed(int column, SQLSMALLINT c_type, WDataValue& value) {
   const SQLRETURN rc = CallOdbc<&OdbcApi::GetData>(
       api(), last_call_, statement_, static_cast<SQLUSMALLINT>(column), c_type,
       static_cast<SQLPOINTER>(&ref.value), SQLLEN{sizeof ref.value}, &indicator);
-  // A value that cannot be read is no NULL: the row is not there whole.
-  if (!Succeeded(rc)) read_failed_ = true;
+  if (!Succeeded(rc)) NoteFailedValue();
   if (!Succeeded(rc) || indicator == SQL_NULL_DATA) value = std::monostate{};
 }
 
@@ -272,9 +286,12 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
       if (!first) break;  // the previous piece was the last
       return false;       // nothing to read: an empty value, as some drivers give for no bytes
     }
-    // A value that cannot be read is no NULL: the row is not there whole.
-    if (!Succeeded(rc) ||
-        (indicator < 0 && indicator != SQL_NO_TOTAL && indicator != SQL_NULL_DATA)) {
+    if (!Succeeded(rc)) {
+      NoteFailedValue();
+      return false;
+    }
+    // A length no driver may give: what arrived cannot be trusted, so the row is not whole.
+    if (indicator < 0 && indicator != SQL_NO_TOTAL && indicator != SQL_NULL_DATA) {
       read_failed_ = true;
       return false;
     }

@@ -44,13 +44,14 @@ class WQuery {
   bool MoveFirst();
   bool MoveNext();
   // True when, since the last Open, a fetch failed with anything but SQL_NO_DATA or a value
-  // could not be read (a failed SQLGetData, which is not a NULL): the rows seen are not all.
+  // could not be read for another reason than its conversion (see IsValueConversionFailure):
+  // the rows seen are not all.
   bool ReadFailed() const { return read_failed_; }
   // The column's value in the current row (column counted from 1), in the transfer type that
-  // SQL_C_DEFAULT selects; empty for NULL, no current row, a bad column number or a failed
-  // fetch. Columns may be asked for in any order. Another transfer type than SQL_C_DEFAULT
-  // counts only when the column has not been read from the current row yet. The reference
-  // stays valid until the query moves to another row or closes.
+  // SQL_C_DEFAULT selects; empty for NULL, no current row, a bad column number, a failed
+  // fetch or a value the driver could not convert. Columns may be asked for in any order. Another
+  // transfer type than SQL_C_DEFAULT counts only when the column has not been read from the current
+  // row yet. The reference stays valid until the query moves to another row or closes.
   const WDataValue& GetValue(int column, SQLSMALLINT c_type = SQL_C_DEFAULT);
 
   bool IsOpen() const { return open_; }
@@ -87,6 +88,7 @@ class WQuery {
   template <typename Ref>
   void ReadFixed(int column, SQLSMALLINT c_type, WDataValue& value);
   void ReadWhole(int column, SQLSMALLINT c_type, WDataValue& value);
+  void NoteFailedValue();
   bool GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out);
   const OdbcApi& api() const;
 
@@ -114,5 +116,12 @@ class WQuery {
 // experiment, see the driver tests): 42S02 of ODBC 3, S0002 as the driver manager maps it for an
 // ODBC 2 application, and PostgreSQL's own 42P01, which psqlODBC passes on.
 bool IsMissingTableState(std::string_view sqlstate);
+
+// True when a failed SQLGetData concerns that one value: every record is of SQLSTATE class 22
+// (data exception: out of range, a time beyond a day for MariaDB's driver, 22008). An
+// encoding error (PostgreSQL's 22P05 and 22021) is the statement's, as it is everywhere else
+// in psqlODBC; a failure without records, or with another class beside 22 (08xxx, 57xxx,
+// HY008), is the connection's or the statement's.
+bool IsValueConversionFailure(const OdbcCallRecord& call);
 
 }  // namespace quastor::db

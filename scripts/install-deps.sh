@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 fonts-liberation
-  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc
+  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql postgresql-client
+  postgresql postgresql-client mariadb-server mariadb-client
   xvfb xauth xdotool imagemagick
   util-linux desktop-file-utils locales
   lintian dpkg-dev man-db

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace quastor::db {
 namespace {
 
@@ -79,6 +82,42 @@ TEST(DefaultTransferTypeTest, FollowsTheColumnTypeAndSign) {
   for (const Case& c : cases) {
     EXPECT_EQ(DefaultTransferType(c.sql_type, c.is_unsigned), c.expected)
         << "SQL type " << c.sql_type << (c.is_unsigned ? " unsigned" : " signed");
+  }
+}
+
+// Which failed SQLGetData empties one field and which makes the rows incomplete.
+TEST(IsValueConversionFailureTest, OnlyClass22WithoutEncodingErrors) {
+  struct Case {
+    SQLRETURN return_code;
+    std::vector<const char*> states;
+    bool expected;
+  };
+  const Case cases[] = {
+      {SQL_ERROR, {"22008"}, true},  // MariaDB: a TIME beyond 24 hours into SQL_C_TIME
+      {SQL_ERROR, {"22003"}, true},  // numeric value out of range
+      {SQL_ERROR, {"22018", "22007"}, true},
+      {SQL_ERROR, {"22P05"}, false},  // PostgreSQL's encoding errors are the statement's
+      {SQL_ERROR, {"22021"}, false},
+      {SQL_ERROR, {"22003", "22P05"}, false},
+      {SQL_ERROR, {"08S01"}, false},  // the connection is gone
+      {SQL_ERROR, {"22003", "08S01"}, false},
+      {SQL_ERROR, {"57P01"}, false},
+      {SQL_ERROR, {"HY008"}, false},  // cancelled
+      {SQL_ERROR, {"HY000"}, false},
+      {SQL_ERROR, {}, false},  // a driver that says nothing
+      {SQL_INVALID_HANDLE, {"22003"}, false},
+  };
+  for (const Case& c : cases) {
+    OdbcCallRecord call;
+    call.function = "SQLGetData";
+    call.return_code = c.return_code;
+    std::string states;
+    for (const char* state : c.states) {
+      call.diagnostics.push_back({state, 0, "message"});
+      states.append(state).push_back(' ');
+    }
+    EXPECT_EQ(IsValueConversionFailure(call), c.expected)
+        << "return code " << c.return_code << ", states " << states;
   }
 }
 
