@@ -132,18 +132,13 @@ ReportOutcome ReportRun::ReadAndWrite(const ReportRunInput& input) {
   // other failure makes the report incomplete.
   einstellungen_.Open();
   konfiguration_.Open();
-  std::optional<std::string> lines = report::BuildReportText(einstellungen_, konfiguration_);
-  if (!lines) {
+  std::string report_text = input.report_name;
+  report_text += '\n';
+  if (!report::AppendReportText(report_text, einstellungen_, konfiguration_)) {
     // A cancelled read fails like any other; the close that cancelled it decides what follows.
     if (!EnterPhase(Phase::kIdle)) return {ReportOutcomeKind::kCancelled, ""};
     return {ReportOutcomeKind::kReadIncomplete, ReadFailureState(einstellungen_, konfiguration_)};
   }
-  std::string report_text;
-  report_text.reserve(input.report_name.size() + 1 + lines->size());
-  report_text = input.report_name;
-  report_text += '\n';
-  report_text += *lines;
-  lines.reset();
 
   if (!EnterPhase(Phase::kWriting)) return {ReportOutcomeKind::kCancelled, ""};
   const bool written = report::WriteReportFileContent(input.desktop_path, report_text);

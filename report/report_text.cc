@@ -53,11 +53,15 @@ void AppendKonfigurationLine(std::string& out, const db::WDataValue& bestell_nr,
   out.push_back('\n');
 }
 
+bool AppendReportText(std::string& out, db::WQuery& einstellungen, db::WQuery& konfiguration) {
+  if (!AppendAllRows(out, einstellungen, AppendEinstellungRow)) return false;
+  out.push_back('\n');
+  return AppendAllRows(out, konfiguration, AppendKonfigurationRow);
+}
+
 std::optional<std::string> BuildReportText(db::WQuery& einstellungen, db::WQuery& konfiguration) {
   std::string text;
-  if (!AppendAllRows(text, einstellungen, AppendEinstellungRow)) return std::nullopt;
-  text.push_back('\n');
-  if (!AppendAllRows(text, konfiguration, AppendKonfigurationRow)) return std::nullopt;
+  if (!AppendReportText(text, einstellungen, konfiguration)) return std::nullopt;
   return text;
 }
 

@@ -14,6 +14,9 @@ namespace quastor::report {
 // reason than its table not existing (a missing table gives no lines, as older databases lack
 // one), or a fetch or value that failed while reading. Such a text must never pass for a report.
 std::optional<std::string> BuildReportText(db::WQuery& einstellungen, db::WQuery& konfiguration);
+// The same lines appended to `out` (which then holds a part of them when it returns false), so
+// that a large report needs no second copy behind its first line.
+bool AppendReportText(std::string& out, db::WQuery& einstellungen, db::WQuery& konfiguration);
 
 // One line of each section from the values of one row, appended to `out`:
 // "%s;%s\n" of the two texts, and "%d;%s;%s;%d\n" of the integer of `bestell_nr`, the texts of
