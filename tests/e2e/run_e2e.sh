@@ -43,6 +43,7 @@ fail() {
   if [ -n "${DISPLAY:-}" ]; then
     import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "/tmp/quastor-e2e-$scenario-failure.png" || true
   fi
+  [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
   exit 1
 }
 
