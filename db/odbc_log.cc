@@ -20,9 +20,20 @@ const char* ReturnCodeName(SQLRETURN rc) {
   }
 }
 
+// 01004 (string data, right truncated) with SQL_SUCCESS_WITH_INFO is how SQLGetData hands over
+// a long value piece by piece: the normal read, not news for the log.
+bool OnlyTruncationInfo(const OdbcCallRecord& call) {
+  if (call.return_code != SQL_SUCCESS_WITH_INFO || call.diagnostics.empty()) return false;
+  for (const OdbcDiagnostic& diagnostic : call.diagnostics) {
+    if (diagnostic.sqlstate != "01004") return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> OdbcLogLines(const OdbcCallRecord& call) {
+  if (OnlyTruncationInfo(call)) return {};
   const std::string head = std::string(call.function) + ": " + ReturnCodeName(call.return_code) +
                            " (" + std::to_string(call.return_code) + ")";
   if (call.diagnostics.empty()) return {head};

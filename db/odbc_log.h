@@ -17,7 +17,8 @@ void InstallOdbcLog();
 
 // The log's lines for one call: one per diagnostic record, or the call alone when it has none,
 // e.g. "SQLDriverConnect: SQL_ERROR (-1) [08001] native 101: <the driver's message>". The
-// message keeps the driver's bytes (the locale's or the ANSI code page's).
+// message keeps the driver's bytes (the locale's or the ANSI code page's). None for a call
+// that only says a value was truncated (SQL_SUCCESS_WITH_INFO with nothing but 01004).
 std::vector<std::string> OdbcLogLines(const OdbcCallRecord& call);
 
 }  // namespace quastor::db

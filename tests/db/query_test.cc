@@ -2,6 +2,7 @@
 // Each test gets a fresh database with this table, and a connected read-only transaction.
 
 #include "db/query.h"
+#include "db/odbc_log.h"
 #include "db/transaction.h"
 #include "tests/db/backends.h"
 
@@ -147,6 +148,30 @@ TEST_P(QueryTest, LongTextArrivesWhole) {
   // The buffer grown for the long value must not leak into a shorter one.
   ASSERT_TRUE(query_.MoveNext());
   EXPECT_EQ(Text(query_.GetValue(1)), "kurz");
+}
+
+// A long value comes with 01004 on every piece but the last: the driver says so, and the log
+// leaves those calls out.
+TEST_P(QueryTest, PiecewiseReadOfALongValueLogsNothing) {
+  ASSERT_TRUE(
+      backend_->Exec("CREATE TABLE memo (body text);"
+                     "INSERT INTO memo VALUES ('" +
+                     LongText(10'000) + "');"));
+  query_.SetSQL("SELECT body FROM memo");
+  ASSERT_TRUE(query_.Open());
+  bool truncation_told = false;
+  std::vector<std::string> logged;
+  db::SetOdbcDiagnosticsSink([&](const db::OdbcCallRecord& call) {
+    truncation_told = truncation_told || call.HasSqlState("01004");
+    for (std::string& line : db::OdbcLogLines(call)) logged.push_back(std::move(line));
+  });
+  const bool moved = query_.MoveFirst();
+  const std::size_t length = Text(query_.GetValue(1)).size();
+  db::SetOdbcDiagnosticsSink({});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(length, 10'000U);
+  EXPECT_TRUE(truncation_told) << "the driver read the value in one piece";
+  EXPECT_TRUE(logged.empty()) << logged.front();
 }
 
 // Lengths around the edges of the pieces a value is read in: each must arrive whole, and a

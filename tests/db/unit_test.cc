@@ -3,6 +3,7 @@
 
 #include "db/data_value.h"
 #include "db/odbc_driver.h"
+#include "db/odbc_log.h"
 #include "db/query.h"
 #include "db/system_library.h"
 #include "db/transaction.h"
@@ -190,6 +191,37 @@ TEST(MissingEntryPointTest, IsAFailedCallThatSaysWhichFunctionIsMissing) {
   EXPECT_EQ(transaction.LastReturnCode(), SQL_ERROR);
   EXPECT_EQ(told, std::vector<std::string>{
                       "SQLAllocEnv: SQLAllocEnv is missing in the ODBC driver manager"});
+}
+
+// A call that only says a value came in pieces (01004 with SQL_SUCCESS_WITH_INFO) is the normal
+// read of a long value and stays out of the log; every other call is logged, one line per record.
+TEST(OdbcLogLinesTest, LeavesOutOnlyTheCallsThatSayNothingButTruncated) {
+  const OdbcDiagnostic truncated{"01004", 0, "String data, right truncated"};
+  const OdbcDiagnostic other{"01S02", 7, "Option value changed"};
+  const OdbcDiagnostic refused{"08001", 101, "refused"};
+  struct Case {
+    SQLRETURN return_code;
+    std::vector<OdbcDiagnostic> diagnostics;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {SQL_SUCCESS_WITH_INFO, {truncated}, {}},
+      {SQL_SUCCESS_WITH_INFO, {truncated, truncated}, {}},
+      {SQL_SUCCESS_WITH_INFO,
+       {truncated, other},
+       {"SQLGetData: SQL_SUCCESS_WITH_INFO (1) [01004] native 0: String data, right truncated",
+        "SQLGetData: SQL_SUCCESS_WITH_INFO (1) [01S02] native 7: Option value changed"}},
+      {SQL_ERROR,
+       {truncated},
+       {"SQLGetData: SQL_ERROR (-1) [01004] native 0: String data, right truncated"}},
+      {SQL_ERROR, {refused}, {"SQLGetData: SQL_ERROR (-1) [08001] native 101: refused"}},
+      {SQL_SUCCESS_WITH_INFO, {}, {"SQLGetData: SQL_SUCCESS_WITH_INFO (1)"}},
+  };
+  for (const Case& c : cases) {
+    const OdbcCallRecord call{"SQLGetData", c.return_code, c.diagnostics};
+    EXPECT_EQ(OdbcLogLines(call), c.lines)
+        << "return code " << c.return_code << ", " << c.diagnostics.size() << " records";
+  }
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 #                  reports a refused login as 08001 with the server's message), and neither
 #                  password nor any connect string appears anywhere in the program's output
 #   no-datasource  no Brimsel data source: the error box before the form, exit 0, no file
-#   no-display     no X server reachable: exit 255 and one line on standard error
+#   no-display     no X server reachable: exit 255 and one line on standard error naming the
+#                  display; a missing platform plugin: the same with Qt's reason instead
 #   command-line   --version and --help answer without a display, exit 0; any other argument
 #                  (a toolkit option such as -stylesheet) is refused with exit 2, no window
 # The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
@@ -42,20 +43,30 @@ fail() {
   if [ -n "${DISPLAY:-}" ]; then
     import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "/tmp/quastor-e2e-$scenario-failure.png" || true
   fi
+  [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
   exit 1
 }
 
 if [ "$scenario" = no-display ]; then
+  # Runs the program with the platform and display given: exit 255, one line on standard error
+  # that matches `pattern`, nothing on standard output, no core dump.
+  expect_start_failure() {
+    local platform=$1 pattern=$2 code
+    set +e
+    env -u WAYLAND_DISPLAY DISPLAY=:987 QT_QPA_PLATFORM="$platform" timeout 60 "$quastor" \
+      >"$work/out" 2>"$work/err"
+    code=$?
+    set -e
+    [ "$code" -eq 255 ] || fail "$platform: exit code $code, expected 255"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$platform: standard error is not one line: $(cat "$work/err")"
+    grep -q -- "$pattern" "$work/err" || fail "$platform: the line does not name the cause: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "$platform: standard output is not empty"
+    ! ls core* >/dev/null 2>&1 || fail "$platform: core dump"
+  }
   # A display number that no server serves.
-  set +e
-  env -u WAYLAND_DISPLAY DISPLAY=:987 QT_QPA_PLATFORM=xcb timeout 60 "$quastor" >"$work/out" 2>"$work/err"
-  code=$?
-  set -e
-  [ "$code" -eq 255 ] || fail "exit code $code, expected 255"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "standard error is not one line: $(cat "$work/err")"
-  grep -q "Display" "$work/err" || fail "the line does not say what is missing: $(cat "$work/err")"
-  [ ! -s "$work/out" ] || fail "standard output is not empty"
-  ! ls core* >/dev/null 2>&1 || fail "core dump"
+  expect_start_failure xcb 'Verbindung zur grafischen Oberfläche (Display)'
+  # A platform plugin that is not there: not the display's fault, and Qt's reason is named.
+  expect_start_failure nosuch 'grafische Oberfläche kann nicht gestartet werden: .*"nosuch"'
   echo "PASS ($scenario)"
   exit 0
 fi

@@ -22,13 +22,43 @@ e2e_cleanup() {
 }
 
 # Starts a private X server on a free display and exports DISPLAY; its pid in $xvfb_pid.
+# -noreset: by default the server resets whenever its last client leaves, which with xdotool
+# polling is after every poll; a client whose connection is accepted just then is dropped, and
+# Qt ends with "could not connect to display" (about 1 start in 150 on a loaded machine).
+# The display counts as up once a client gets an answer from it.
 e2e_start_xvfb() {
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$work/display")"
+  local attempt
+  for attempt in 1 2 3; do
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    if xvfb_names_display 30; then
+      export DISPLAY=":$(cat "$work/display")"
+      wait_until 30 xdotool getdisplaygeometry && return 0
+      fail "Xvfb on $DISPLAY does not answer$(e2e_xvfb_log)"
+    fi
+    # Ended before it named a display (another server took the number first, say): again.
+    kill -0 "$xvfb_pid" 2>/dev/null && break
+    echo "Xvfb ended at start (attempt $attempt)$(e2e_xvfb_log)" >&2
+  done
+  fail "Xvfb did not start$(e2e_xvfb_log)"
+}
+
+# Waits up to `seconds` for the server started last to write its display number; false at
+# once when it has ended.
+xvfb_names_display() {
+  local deadline=$((SECONDS + $1))
+  until grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do
+    kill -0 "$xvfb_pid" 2>/dev/null && [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# The X server's own log for a failure message, when it has one.
+e2e_xvfb_log() {
+  [ -s "$work/xvfb.log" ] || return 0
+  printf '\nthe X server (pid %s) said:\n%s' "${xvfb_pid:-?}" "$(tail -c 3000 "$work/xvfb.log")"
 }
 
 # The host's ODBC configuration for the program: the "PostgreSQL ANSI" driver in

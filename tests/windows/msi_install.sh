@@ -33,6 +33,7 @@ scenario=msi
 
 fail() {
   echo "FAIL: $*" >&2
+  [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
   exit 1
 }
 

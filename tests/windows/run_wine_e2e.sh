@@ -73,6 +73,7 @@ fail() {
     import -window root "/tmp/quastor-wine-e2e-$scenario-failure.png" 2>/dev/null || true
   fi
   [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
+  [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
   exit 1
 }
 

@@ -3,14 +3,17 @@
 #include "qt_dialog.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 
 #include <unistd.h>
+#include <cstring>
 #include <string>
 
 namespace quastor::ui::qt {
@@ -44,15 +47,55 @@ class QtSavedFocus : public SavedFocus {
   QPointer<QWidget> focus_;
 };
 
-// Qt aborts when it cannot open a display; turn that into one clear line and exit code -1.
-// Its warnings on the way there are swallowed so that the line stands alone.
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&) {
-  if (type == QtFatalMsg) {
-    static const char kLine[] =
+// What Qt's platform plugins said while the application object was made. Qt's last word
+// before it gives up is the same for every cause; the cause is in these warnings.
+QStringList& PlatformWarnings() {
+  static QStringList warnings;
+  return warnings;
+}
+
+bool IsPlatformCategory(const char* category) {
+  return category != nullptr && std::strncmp(category, "qt.qpa.", 7) == 0;
+}
+
+// The xcb plugin's warning when no X server answered at $DISPLAY (also when it is unset).
+bool NoDisplayCouldBeOpened() {
+  for (const QString& warning : PlatformWarnings()) {
+    if (warning.startsWith(QLatin1String("could not connect to display"))) return true;
+  }
+  return false;
+}
+
+// Qt's reason on one line: the plugins' warnings, else the first line of the fatal message.
+QString QtReason(const QString& fatal_message) {
+  QString reason = PlatformWarnings().isEmpty() ? fatal_message.section(QLatin1Char('\n'), 0, 0)
+                                                : PlatformWarnings().join(QLatin1String("; "));
+  reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return reason.trimmed();
+}
+
+QByteArray StartupFailureLine(const QString& fatal_message) {
+  if (NoDisplayCouldBeOpened()) {
+    return QByteArrayLiteral(
         "quastor: Es kann keine Verbindung zur grafischen Oberfläche (Display) hergestellt "
-        "werden.\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        "werden.\n");
+  }
+  return "quastor: Die grafische Oberfläche kann nicht gestartet werden: " +
+         QtReason(fatal_message).toLocal8Bit() + '\n';
+}
+
+// Qt aborts when no platform plugin starts; turn that into one line naming the cause and exit
+// code -1. The plugins' warnings on the way there are kept for that line, not printed, so that
+// the line stands alone.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type == QtFatalMsg) {
+    const QByteArray line = StartupFailureLine(message);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.constData(), line.size());
     _exit(255);
+  }
+  if (type != QtDebugMsg && IsPlatformCategory(context.category)) {
+    PlatformWarnings().append(message);
   }
 }
 
@@ -135,6 +178,7 @@ int RunApplication(WApplication& application, std::span<const DialogTemplate* co
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   QApplication qt_application(qt_argc, qt_argv);
   qInstallMessageHandler(previous);
+  PlatformWarnings().clear();
 
   QtPlatform platform(templates);
   SetPlatform(&platform);
