@@ -1,7 +1,7 @@
 // The class library's logic that every back end shares, on a platform that records what it is
 // asked to do: the order of the application's events and its quit, the close and destroy of a
 // dialog, the centring, the owner rule of the message box, the texts of a box.
-#include "db/text.h"
+#include "os/text.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/dialog_template.h"
