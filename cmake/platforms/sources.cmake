@@ -5,7 +5,8 @@
 function(quastor_platform_sources target)
   cmake_parse_arguments(P "" "" "POSIX;WIN32" ${ARGN})
   if(P_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "quastor_platform_sources(${target}): no platform for ${P_UNPARSED_ARGUMENTS}")
+    message(FATAL_ERROR
+            "quastor_platform_sources(${target}): no platform for ${P_UNPARSED_ARGUMENTS}")
   endif()
   foreach(file ${P_POSIX} ${P_WIN32})
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
