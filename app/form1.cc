@@ -2,10 +2,10 @@
 
 #include "application.h"
 #include "build_settings.h"
-#include "db/erase_secret.h"
 #include "db/locator.h"
 #include "db/statements.h"
 #include "form1_template.h"
+#include "os/erase_secret.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
 #include "ui/message_box.h"
@@ -84,13 +84,13 @@ bool Form1::Form1_Create() {
   SetFont(kFormFont);
   SetName("Form1");
 
-  groupb_1->Attach(*this, 102);
-  label_header->Attach(*this, 104);
-  label_user->Attach(*this, 106);
-  textb_user->Attach(*this, 107);
-  label_passwort->Attach(*this, 108);
-  textb_passwort->Attach(*this, 109);
-  cb_start->Attach(*this, 110);
+  groupb_1->Attach(*this, kIdGroupBox);
+  label_header->Attach(*this, kIdHeaderLabel);
+  label_user->Attach(*this, kIdUserLabel);
+  textb_user->Attach(*this, kIdUserBox);
+  label_passwort->Attach(*this, kIdPasswordLabel);
+  textb_passwort->Attach(*this, kIdPasswordBox);
+  cb_start->Attach(*this, kIdStartButton);
 
   SetUpDatabaseObjects();
 

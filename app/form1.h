@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/desktop_folder.h"
 #include "form1_base.h"
+#include "os/desktop_folder.h"
 #include "report_run.h"
 
 #include <memory>

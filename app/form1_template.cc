@@ -9,18 +9,18 @@ using ui::DialogItem;
 using ui::ItemKind;
 
 constexpr std::array kForm1Items{
-    DialogItem{102, ItemKind::kGroupBox, "", 5, 5, 190, 90, ui::kGroup},
-    DialogItem{104, ItemKind::kStatic,
+    DialogItem{kIdGroupBox, ItemKind::kGroupBox, "", 5, 5, 190, 90, ui::kGroup},
+    DialogItem{kIdHeaderLabel, ItemKind::kStatic,
                "Bitte geben Sie Ihren Benutzernamen und Ihr Passwort für Brimsel ein und drücken "
                "Sie dann auf 'Start'.",
                20, 15, 170, 25, ui::kWordWrap | ui::kNotify},
-    DialogItem{106, ItemKind::kStatic, "Benutzername:", 21, 52, 47, 8, ui::kNotify},
-    DialogItem{107, ItemKind::kEdit, "", 81, 50, 70, 12,
+    DialogItem{kIdUserLabel, ItemKind::kStatic, "Benutzername:", 21, 52, 47, 8, ui::kNotify},
+    DialogItem{kIdUserBox, ItemKind::kEdit, "", 81, 50, 70, 12,
                ui::kBorder | ui::kTabStop | ui::kAutoHScroll},
-    DialogItem{108, ItemKind::kStatic, "Passwort:", 21, 73, 30, 8, ui::kNotify},
-    DialogItem{109, ItemKind::kEdit, "", 81, 70, 70, 13,
+    DialogItem{kIdPasswordLabel, ItemKind::kStatic, "Passwort:", 21, 73, 30, 8, ui::kNotify},
+    DialogItem{kIdPasswordBox, ItemKind::kEdit, "", 81, 70, 70, 13,
                ui::kBorder | ui::kTabStop | ui::kAutoHScroll},
-    DialogItem{110, ItemKind::kPushButton, "Start", 80, 105, 40, 14,
+    DialogItem{kIdStartButton, ItemKind::kPushButton, "Start", 80, 105, 40, 14,
                ui::kDisabled | ui::kGroup | ui::kTabStop},
 };
 

@@ -1,8 +1,8 @@
 // The program's entry point on Linux: the class library's Qt back end runs the application.
 #include "application.h"
 #include "db/odbc_log.h"
-#include "db/text.h"
 #include "form1_template.h"
+#include "os/text.h"
 #include "ui/qt/qt_platform.h"
 
 #include <clocale>

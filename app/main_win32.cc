@@ -3,7 +3,7 @@
 // decides how it is shown.
 #include "application.h"
 #include "db/odbc_log.h"
-#include "db/text.h"
+#include "os/text.h"
 #include "ui/win32/run_application.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "report_run.h"
 
-#include "db/erase_secret.h"
 #include "db/statements.h"
-#include "db/system_library.h"
+#include "os/erase_secret.h"
+#include "os/system_library.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
 

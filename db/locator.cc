@@ -1,8 +1,8 @@
 #include "locator.h"
 
 #include "data_source_list.h"
+#include "os/text.h"
 #include "registry_key.h"
-#include "text.h"
 #include "transaction.h"
 
 #include <optional>

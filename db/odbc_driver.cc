@@ -1,7 +1,7 @@
 #include "odbc_driver.h"
 
 #include "odbc_call.h"
-#include "system_library.h"
+#include "os/system_library.h"
 
 #include <map>
 #include <mutex>

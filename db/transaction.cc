@@ -1,6 +1,6 @@
 #include "transaction.h"
 
-#include "erase_secret.h"
+#include "os/erase_secret.h"
 #include "query.h"
 
 #include <algorithm>

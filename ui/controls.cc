@@ -1,7 +1,7 @@
 #include "controls.h"
 
-#include "db/text.h"
 #include "modeless_dialog.h"
+#include "os/text.h"
 
 #include <string_view>
 

@@ -1,6 +1,5 @@
-# Linux: the Qt program. db/ and report/ take their *_posix.cc pieces.
+# Linux: the Qt program. os/, db/ and report/ take the pieces their lists name for POSIX.
 set(QUASTOR_PLATFORM posix)
-set(QUASTOR_OTHER_PLATFORM win32)
 
 # The hardening a distribution package is expected to carry.
 if(NOT QUASTOR_SANITIZE)

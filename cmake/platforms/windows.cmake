@@ -1,8 +1,7 @@
-# Windows, cross-compiled with mingw-w64 (cmake/toolchain-mingw64.cmake): db/ and report/ take
-# their *_win32.cc pieces and build without Qt; the class library takes its Win32 back end
-# (ui/win32/). The tests run under Wine.
+# Windows, cross-compiled with mingw-w64 (cmake/toolchain-mingw64.cmake): os/, db/ and report/
+# take the pieces their lists name for WIN32 and build without Qt; the class library takes its
+# Win32 back end (ui/win32/). The tests run under Wine.
 set(QUASTOR_PLATFORM win32)
-set(QUASTOR_OTHER_PLATFORM posix)
 
 # ASLR and DEP for every executable; the ELF options of the Linux build do not apply here.
 add_link_options(-Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)

@@ -4,8 +4,8 @@
 #include "app/application.h"
 #include "app/form1.h"
 #include "build_settings.h"
-#include "db/text.h"
 #include "gui_fixture.h"
+#include "os/text.h"
 #include "tests/support/test_support.h"
 #include "ui/message_box.h"
 

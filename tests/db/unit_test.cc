@@ -5,8 +5,8 @@
 #include "db/odbc_driver.h"
 #include "db/odbc_log.h"
 #include "db/query.h"
-#include "db/system_library.h"
 #include "db/transaction.h"
+#include "os/system_library.h"
 #include "tests/db/platform_names.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // configuration; no driver is needed, because nothing here connects.
 #include "db/locator.h"
 #include "db/data_source_list.h"
-#include "db/desktop_folder.h"
 #include "db/registry_key_posix.h"
-#include "db/text.h"
 #include "db/transaction.h"
+#include "os/desktop_folder.h"
+#include "os/text.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

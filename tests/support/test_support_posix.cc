@@ -3,7 +3,7 @@
 
 #include "tests/support/test_support.h"
 
-#include "db/text.h"
+#include "os/text.h"
 #include "tests/support/test_support_platform.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The class library's logic that every back end shares, on a platform that records what it is
 // asked to do: the order of the application's events and its quit, the close and destroy of a
 // dialog, the centring, the owner rule of the message box, the texts of a box.
-#include "db/text.h"
+#include "os/text.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/dialog_template.h"
@@ -21,6 +21,9 @@
 namespace ui = quastor::ui;
 
 namespace {
+
+// The fake form's one control, a text box; the number is the login form's user box.
+constexpr int kTextBoxItem = 107;
 
 // What the platform was asked to do, in order.
 std::vector<std::string> journal;
@@ -63,7 +66,7 @@ class FakeDialog : public ui::DialogWindow {
   ~FakeDialog() override { journal.push_back("window destroyed"); }
   std::unique_ptr<ui::ControlWindow> AttachItem(
       int item_id, std::function<void(ui::ControlNotification)>) override {
-    if (item_id != 107) return nullptr;
+    if (item_id != kTextBoxItem) return nullptr;
     return std::make_unique<FakeControl>(&state_->item_text);
   }
   ui::Rect FrameRect() const override { return state_->frame; }
@@ -328,7 +331,7 @@ TEST_F(UiTest, TextBoxTextInTheLocaleUpToTheFirstNul) {
   ui::WTextBox box;
   EXPECT_EQ(box.Text(), std::string());  // not attached: empty, never a failure
   EXPECT_FALSE(box.Attach(form, 999));
-  ASSERT_TRUE(box.Attach(form, 107));
+  ASSERT_TRUE(box.Attach(form, kTextBoxItem));
   struct Row {
     std::wstring typed;
     std::optional<std::string> expected;

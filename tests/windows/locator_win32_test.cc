@@ -3,11 +3,11 @@
 // registry of the test's private Wine prefix; the desktop folder from the shell; the ANSI code
 // page of the "A" functions.
 
-#include "db/desktop_folder.h"
 #include "db/locator.h"
 #include "db/registry_key.h"
-#include "db/text.h"
 #include "db/transaction.h"
+#include "os/desktop_folder.h"
+#include "os/text.h"
 
 #include <gtest/gtest.h>
 

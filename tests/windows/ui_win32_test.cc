@@ -29,6 +29,7 @@
 #undef CreateEvent
 
 namespace ui = quastor::ui;
+namespace app = quastor::app;
 namespace win32 = quastor::ui::win32;
 
 namespace {
@@ -72,7 +73,7 @@ class UiWin32Test : public ::testing::Test {
 };
 
 TEST_F(UiWin32Test, TheFormFromTheResourceIsTheTemplateTable) {
-  const ui::DialogTemplate& table = quastor::app::kForm1Template;
+  const ui::DialogTemplate& table = app::kForm1Template;
   ui::WModelessDialog form;
   bool visible_in_create = true;
   form.CreateEvent.Add([&] {
@@ -150,14 +151,14 @@ TEST_F(UiWin32Test, TheLoopGivesTheFormItsDialogKeys) {
   ui::WTextBox user;
   ui::WTextBox password;
   ui::WCommandButton start;
-  ASSERT_TRUE(user.Attach(form, 107));
-  ASSERT_TRUE(password.Attach(form, 109));
-  ASSERT_TRUE(start.Attach(form, 110));
+  ASSERT_TRUE(user.Attach(form, app::kIdUserBox));
+  ASSERT_TRUE(password.Attach(form, app::kIdPasswordBox));
+  ASSERT_TRUE(start.Attach(form, app::kIdStartButton));
   password.SetPasswordChar('*');
   start.MakeDefault();
   form.Show();
 
-  const HWND password_box = GetDlgItem(HwndOf(form), 109);
+  const HWND password_box = GetDlgItem(HwndOf(form), app::kIdPasswordBox);
   EXPECT_EQ(SendMessageW(password_box, EM_GETPASSWORDCHAR, 0, 0), '*');
   int changes = 0;
   password.ChangeEvent.Add([&] { return ++changes, false; });
@@ -175,7 +176,7 @@ TEST_F(UiWin32Test, TheLoopGivesTheFormItsDialogKeys) {
     return false;
   });
   start.Enable(true);
-  const HWND user_box = GetDlgItem(HwndOf(form), 107);
+  const HWND user_box = GetDlgItem(HwndOf(form), app::kIdUserBox);
   user.SetFocus();
   PostMessageW(user_box, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageW(user_box, WM_KEYDOWN, VK_RETURN, 0);
