@@ -141,7 +141,10 @@ case $check in
     needed=()
     resolved=$(ldd "$usr/bin/quastor")
     while read -r soname; do
-      path=$(awk -v soname="$soname" '$1 == soname && $2 == "=>" { print $3 }' <<<"$resolved")
+      # ldd names the dynamic loader by its path alone, without "=>".
+      path=$(awk -v soname="$soname" '
+        $1 == soname && $2 == "=>" { print $3; exit }
+        substr($1, length($1) - length(soname)) == "/" soname { print $1; exit }' <<<"$resolved")
       needed+=("${path:-$soname}")
     done < <(readelf -d "$usr/bin/quastor" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
     [ ${#needed[@]} -gt 0 ] || fail "the binary names no libraries"
