@@ -171,7 +171,11 @@ TEST_F(ReportRunTest, RightLoginWritesTheReportAndLeavesTheConnectionOpenUntilFi
   EXPECT_FALSE(run.query_konfiguration().IsOpen());
 }
 
-// Each way a connect can fail, against the real driver manager and psqlODBC.
+// Each way a connect can fail, against the real driver manager and psqlODBC. Found by
+// experiment (unixODBC 2.3.11, psqlODBC 13.02): psqlODBC answers a wrong password with 08001
+// (as it does a refused connection, and a login timeout after the timeout); unixODBC gives
+// IM002 for an unknown data source and for a Driver= that odbcinst.ini does not name, and
+// 01000 "Can't open lib" for a driver library that is not there.
 TEST_F(ReportRunTest, ConnectFailuresAreToldApartByTheirCause) {
   ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({"NoDriverEntry", {{"Driver", "Nowhere"}}}));
   ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn(
