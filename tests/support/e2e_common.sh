@@ -283,9 +283,11 @@ e2e_type_login_and_start() {
 }
 seconds_since() { awk -v from="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.1f", now - from }'; }
 
-# Fails unless box $1 shows `expected` whole, and never the password advice.
+# Fails unless box $1 shows `expected` whole, and never the password advice. A caller whose boxes
+# do not copy their text (box_text_readable=no) has only the screenshot.
 expect_box_text() {
   local box=$1 expected=$2
+  [ "${box_text_readable:-yes}" = yes ] || return 0
   e2e_read_box_text "$box"
   [[ "$box_text" == *"$expected"* ]] || fail "the box says: $box_text"
   [[ "$box_text" != *Passwort* ]] || fail "the box blames the password: $box_text"
