@@ -18,6 +18,9 @@ fuzz_dir=build-fuzz
 windows_dir=build-windows
 fuzz_seconds=${QUASTOR_FUZZ_SECONDS:-30}
 jobs=$(nproc)
+# The tests' builds give up on a silent database server after this many seconds, so that the
+# scenarios that wait for it stay short (the shipped default is 30).
+login_timeout=8
 
 logs=$(mktemp -d /tmp/quastor-test.XXXXXX)
 trap 'rm -rf -- "$logs"' EXIT
@@ -65,7 +68,8 @@ run_counted() {
 
 # --- 1. the normal build ---
 echo "=== Tests ($build_dir) ==="
-if run_build normal cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+if run_build normal cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&
   run_build normal cmake --build "$build_dir" -j"$jobs"; then
   run_counted normal ctest --test-dir "$build_dir" --output-on-failure -j2
 fi
@@ -80,7 +84,7 @@ cp tests/sanitizers/lsan.supp "$suppressions"
 chmod 755 "$logs"
 chmod 644 "$suppressions"
 if run_build sanitizers cmake -S . -B "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUASTOR_SANITIZE=ON &&
+  -DQUASTOR_SANITIZE=ON -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&
   run_build sanitizers cmake --build "$asan_dir" -j"$jobs"; then
   run_counted sanitizers env \
     ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1 \
@@ -100,7 +104,7 @@ fi
 # --- 4. the Windows build, tested under Wine ---
 echo "=== Windows build and tests under Wine ($windows_dir) ==="
 if run_build windows cmake -S . -B "$windows_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake &&
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&
   run_build windows cmake --build "$windows_dir" -j"$jobs"; then
   # One Wine prefix serves the whole run; its fixture makes it first and ends it last.
   run_counted windows ctest --test-dir "$windows_dir" --output-on-failure

@@ -19,6 +19,19 @@
 #                  display; a missing platform plugin: the same with Qt's reason instead
 #   command-line   --version and --help answer without a display, exit 0; any other argument
 #                  (a toolkit option such as -stylesheet) is refused with exit 2, no window
+#   no-answer      the data source names a server that takes the connection and never answers:
+#                  while Start waits the form is drawn again after another window covered it;
+#                  within the login timeout and a margin the box says that the server did not
+#                  answer in that many seconds; then the password box is empty and the form
+#                  open: once the server answers, the right password typed at once and Return
+#                  give the report
+#   close-connecting  the form closed (WM_DELETE_WINDOW, as for the close button or Alt+F4)
+#   close-reading     while Start waits on that server, or on the read of a table that another
+#                  session holds locked: the program ends within 5 s with 0, no box, the old
+#                  BRMSKonf.dat byte for byte; the cancelled read leaves no session behind
+#   driver-missing the data source's driver library is not there (unixODBC: 01000 "Can't open
+#   driver-unknown lib"), or its driver is not in odbcinst.ini (IM002): the box names the data
+#                  source's driver, not the password; the form stays, and closes with exit 0
 # The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
 # script starts its own. Everything it starts is stopped on the way out.
 set -euo pipefail
@@ -35,7 +48,12 @@ chmod 755 "$work"
 xvfb_pid=""
 quastor_pid=""
 own_cluster=""
-cleanup() { e2e_cleanup; }
+listener_pid=""
+cleanup() {
+  [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null || true
+  [ -n "${db:-}" ] && e2e_release_table_lock
+  e2e_cleanup
+}
 trap cleanup EXIT
 
 fail() {
@@ -118,15 +136,33 @@ e2e_create_database e2e
 trap 'drop_db; cleanup' EXIT
 
 # --- a private ODBC configuration and desktop ---
-if [ "$scenario" = no-datasource ]; then
-  e2e_write_odbc_config $'[Brimsel]\nDriver=PostgreSQL ANSI\n'
-else
-  e2e_write_odbc_config "$(e2e_datasource_section BrimselN)"
-fi
+case "$scenario" in
+  no-datasource) e2e_write_odbc_config $'[Brimsel]\nDriver=PostgreSQL ANSI\n' ;;
+  no-answer | close-connecting)
+    e2e_start_silent_listener
+    e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
+    ;;
+  driver-missing)
+    e2e_write_odbc_config "$(e2e_datasource_section BrimselN | sed 's|^Driver=.*|Driver=/nowhere/libquastor-no-driver.so|')"
+    ;;
+  driver-unknown)
+    e2e_write_odbc_config "$(e2e_datasource_section BrimselN | sed 's|^Driver=.*|Driver=Nowhere|')"
+    ;;
+  *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
+esac
 mkdir -p "$work/config" "$work/Schreibtisch"
 printf 'XDG_DESKTOP_DIR="%s/Schreibtisch"\n' "$work" >"$work/config/user-dirs.dirs"
 
 e2e_start_xvfb
+e2e_build_x_request
+report_file="$work/Schreibtisch/BRMSKonf.dat"
+case "$scenario" in
+  close-*)
+    printf 'der alte Bericht\n' >"$report_file"
+    cp -- "$report_file" "$work/old-report"
+    ;;
+esac
+[ "$scenario" = close-reading ] && e2e_hold_table_lock
 
 log_rules=""
 [ "$scenario" = odbc-log ] && log_rules="quastor.odbc.debug=true"
@@ -135,8 +171,6 @@ env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY QT_QPA_PLATFO
   QT_LOGGING_RULES="$log_rules" ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
-
-report_file="$work/Schreibtisch/BRMSKonf.dat"
 
 if [ "$scenario" = no-datasource ]; then
   dismiss_box '^Quastor - Fehler$' 1 30
@@ -157,6 +191,28 @@ sleep 0.3
 focus "$form"
 
 case "$scenario" in
+  no-answer)
+    e2e_type_login_and_start
+    expect_no_answer_box "$form"
+    # The password box is empty and has the focus: the right password typed at once gives the
+    # report, once the server answers.
+    e2e_wake_listener
+    focus "$form"
+    xdotool type --delay 20 "$password"
+    xdotool key Return
+    ;;
+  close-*)
+    e2e_type_login_and_start
+    expect_close_ends_the_wait "$form"
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
+  driver-*)
+    e2e_type_login_and_start
+    expect_driver_box_and_form "$form"
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
   retry | retry-click | retry-space | odbc-log)
     xdotool type --delay 20 "$user"
     xdotool key Tab

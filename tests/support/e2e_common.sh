@@ -150,3 +150,219 @@ e2e_check_odbc_log() {
     ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" || fail "the output holds '$secret'"
   done
 }
+
+# --- waiting on the database: a silent server, a held lock, the close request, the box's text ---
+
+# Builds tests/support/x_request.c into $work/x_request with the host's compiler (libX11).
+e2e_build_x_request() {
+  cc -O -o "$work/x_request" "$support/x_request.c" -lX11 || fail "cannot build x_request"
+}
+
+# Asks window $1 to close the way a window manager does for the close button and Alt+F4.
+e2e_request_close() { "$work/x_request" close "$1" || fail "cannot send the close request"; }
+
+# The text of the message box in window $1: Ctrl+C copies it, as on Windows, and the clipboard is
+# read back; into $box_text.
+e2e_read_box_text() {
+  focus "$1"
+  xdotool key ctrl+c
+  local attempt
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    box_text=$("$work/x_request" clipboard 2>/dev/null | tr -d '\r') && [ -n "$box_text" ] && return 0
+    sleep 0.3
+  done
+  fail "the message box's text cannot be copied"
+}
+
+# A TCP server on 127.0.0.1 that takes connections and never reads or answers, like a hung server
+# behind a working network; its port in $silent_port, pid in $listener_pid. After
+# e2e_wake_listener it hands the connections that come then to the test's PostgreSQL (its
+# socket in $PGHOST): a server that has come back.
+e2e_start_silent_listener() {
+  python3 -c '
+import os, socket, sys, threading
+wake, target = sys.argv[1], sys.argv[2]
+def pump(source, sink):
+    while data := source.recv(65536):
+        sink.sendall(data)
+    sink.shutdown(socket.SHUT_WR)
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+print(server.getsockname()[1], flush=True)
+held = []
+while True:
+    client, _ = server.accept()
+    if not os.path.exists(wake):
+        held.append(client)
+        continue
+    upstream = socket.socket(socket.AF_UNIX)
+    upstream.connect(target)
+    for a, b in ((client, upstream), (upstream, client)):
+        threading.Thread(target=pump, args=(a, b), daemon=True).start()
+' "$work/listener.wake" "$PGHOST/.s.PGSQL.$PGPORT" >"$work/listener.port" &
+  listener_pid=$!
+  wait_until 10 grep -q '^[0-9]' "$work/listener.port" || fail "the silent listener did not start"
+  silent_port=$(cat "$work/listener.port")
+}
+e2e_wake_listener() { : >"$work/listener.wake"; }
+
+# A data source section of the silent listener, as odbc.ini text.
+e2e_silent_datasource_section() {
+  printf '[%s]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=%s\nDatabase=%s\n' "$1" "$silent_port" "$db"
+}
+
+# Another session takes dba.konfiguration for itself and keeps it in an open transaction; true
+# once the lock is granted. A read of the table waits for it.
+lock_holder="quastor_e2e_lock_$$"
+e2e_hold_table_lock() {
+  PGAPPNAME=$lock_holder psql -q -X -d "$db" >/dev/null 2>&1 <<'SQL' &
+BEGIN;
+LOCK TABLE dba.konfiguration IN ACCESS EXCLUSIVE MODE;
+SELECT pg_sleep(3600);
+SQL
+  wait_until 30 lock_is_held || fail "the other session did not get the lock"
+}
+lock_is_held() {
+  [ "$(psql -X -At -d "$db" -c "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+        WHERE a.application_name = '$lock_holder' AND l.mode = 'AccessExclusiveLock' AND l.granted")" -ge 1 ]
+}
+# A sleeping backend does not notice that its client has gone: ends it by its name.
+e2e_release_table_lock() {
+  psql -X -q -d postgres -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity
+        WHERE application_name = '$lock_holder'" >/dev/null 2>&1 || true
+}
+# True while a session of the test's user waits for a lock.
+user_waits_for_lock() {
+  [ "$(psql -X -At -d postgres -c "SELECT count(*) FROM pg_stat_activity
+        WHERE usename = '$user' AND wait_event_type = 'Lock'")" -ge 1 ]
+}
+# True once no session of the test's user is left.
+user_has_no_session() {
+  [ "$(psql -X -At -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE usename = '$user'")" -eq 0 ]
+}
+
+# Covers window $1 with a plain red window for a moment: once it is gone, the form must have
+# drawn itself again (a window that does not repaint keeps the red).
+e2e_check_repaint_after_cover() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW cover
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  convert -size "${WIDTH}x${HEIGHT}" xc:red "$work/cover.png"
+  display -geometry "+$X+$Y" -title cover "$work/cover.png" &
+  cover=$!
+  wait_until 20 window_count_reaches '^cover$' 1 || fail "the covering window did not appear"
+  sleep 1
+  e2e_screenshot covered
+  kill "$cover"
+  wait "$cover" 2>/dev/null || true
+  wait_until 10 no_window '^cover$' || fail "the covering window stayed"
+  sleep 1
+  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/uncovered.png"
+  local red
+  red=$(convert "$work/uncovered.png" -fill black +opaque red -fill white -opaque red -format '%[fx:mean]' info:)
+  # Some red may stay in no widget at all; most of the form must be drawn again.
+  awk -v r="$red" 'BEGIN { exit !(r < 0.05) }' || fail "the form was not repainted after it was uncovered (red part $red)"
+}
+
+# --- scenarios of a Start that waits, the same on both programs ---
+# They need $user, $password, $quastor_pid, $report_file and, for a close, the old report's copy
+# in $work/old-report. QUASTOR_TEST_LOGIN_TIMEOUT is the program's login timeout (the build's
+# QUASTOR_LOGIN_TIMEOUT).
+login_timeout=${QUASTOR_TEST_LOGIN_TIMEOUT:-30}
+expected_lead=$'Es konnte keine Verbindung zur Brimsel-Datenbank hergestellt werden.\n\n'
+ask_administrator='Bitte wenden Sie sich an den Administrator, der die Datenquelle eingerichtet hat.'
+
+# Types the user name and password into the focused form and presses Start with Return; the time
+# of the press in $started (seconds, fractional).
+e2e_type_login_and_start() {
+  xdotool type --delay "${type_delay:-20}" "$user"
+  xdotool key Tab
+  xdotool type --delay "${type_delay:-20}" "$password"
+  started=$EPOCHREALTIME
+  xdotool key Return
+}
+seconds_since() { awk -v from="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.1f", now - from }'; }
+
+# Fails unless box $1 shows `expected` whole, and never the password advice. A caller whose boxes
+# do not copy their text (box_text_readable=no) has only the screenshot.
+expect_box_text() {
+  local box=$1 expected=$2
+  [ "${box_text_readable:-yes}" = yes ] || return 0
+  e2e_read_box_text "$box"
+  [[ "$box_text" == *"$expected"* ]] || fail "the box says: $box_text"
+  [[ "$box_text" != *Passwort* ]] || fail "the box blames the password: $box_text"
+}
+
+# Start waits on the silent server in the form $1: the form repaints, and within the login timeout
+# and a margin the box says that the server did not answer; dismissed, the form stays.
+expect_no_answer_box() {
+  local form=$1 took box
+  sleep 1
+  e2e_screenshot waiting
+  e2e_check_repaint_after_cover "$form"
+  e2e_screenshot repainted
+  wait_until $((login_timeout + 20)) window_count_reaches '^Quastor - Fehler$' 1 ||
+    fail "no message within $((login_timeout + 20)) s"
+  took=$(seconds_since "$started")
+  # Not an answer of some other failure: the wait was the login timeout's.
+  awk -v t="$took" -v limit="$login_timeout" 'BEGIN { exit !(t >= limit - 1) }' ||
+    fail "the box came after $took s, before the login timeout of $login_timeout s"
+  box=$(visible_windows '^Quastor - Fehler$' | tail -1)
+  expect_box_text "$box" "${expected_lead}Der Datenbankserver der Datenquelle 'BrimselN' hat nicht innerhalb von $login_timeout Sekunden geantwortet."$'\n\n'"Bitte versuchen Sie es später noch einmal oder wenden Sie sich an den Administrator, der die Datenquelle eingerichtet hat."
+  e2e_screenshot no-answer-box
+  echo "the no-answer box came after $took s (login timeout $login_timeout s)"
+  focus "$box"
+  xdotool key Return
+  wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
+  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the no-answer box"
+  [ ! -e "$report_file" ] || fail "a report file was written"
+}
+
+# The driver box for form $1; then the form stays open and closes with exit 0, no file.
+expect_driver_box_and_form() {
+  local form=$1 box
+  wait_until 30 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
+  box=$(visible_windows '^Quastor - Fehler$' | tail -1)
+  expect_box_text "$box" "${expected_lead}Der ODBC-Treiber der Datenquelle 'BrimselN' ist nicht installiert oder kann nicht geladen werden."$'\n\n'"$ask_administrator"
+  e2e_screenshot driver-box
+  focus "$box"
+  xdotool key Return
+  wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
+  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the driver box"
+  e2e_request_close "$form"
+  e2e_wait_for_exit 10
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+  [ ! -e "$report_file" ] || fail "a report file was written"
+}
+
+# Start waits (on the silent server, or on the locked table); the form $1 is closed: the program
+# ends within 5 s with 0, shows no box, and leaves the old report as it was.
+expect_close_ends_the_wait() {
+  local form=$1 closed took
+  case "$scenario" in
+    *close-reading) wait_until 30 user_waits_for_lock || fail "the read does not wait for the lock" ;;
+    # The connect is under way (the listener holds it) and far from its timeout.
+    *) sleep 2 ;;
+  esac
+  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended before the close"
+  e2e_screenshot waiting
+  closed=$EPOCHREALTIME
+  e2e_request_close "$form"
+  while kill -0 "$quastor_pid" 2>/dev/null; do
+    window_count_reaches '^Quastor - Fehler$' 1 && fail "a message box after the close"
+    window_count_reaches '^Quastor$' 2 && fail "a second window after the close"
+    awk -v t="$(seconds_since "$closed")" 'BEGIN { exit !(t > 5) }' && fail "still running 5 s after the close"
+    sleep 0.1
+  done
+  took=$(seconds_since "$closed")
+  e2e_wait_for_exit 1
+  echo "the program ended $took s after the close"
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+  cmp -s "$work/old-report" "$report_file" || fail "the old report was changed"
+  [ "$(ls -A "$(dirname "$report_file")")" = BRMSKonf.dat ] ||
+    fail "left in the desktop folder: $(ls -A "$(dirname "$report_file")")"
+  if [[ "$scenario" == *close-reading ]]; then
+    # The read was cancelled at the server: its session ended though the lock is still held.
+    wait_until 5 user_has_no_session || fail "the program's session is left waiting for the lock"
+  fi
+}

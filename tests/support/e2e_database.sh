@@ -39,8 +39,10 @@ GRANT SELECT ON ALL TABLES IN SCHEMA dba TO $user;
 SQL
 }
 
+# A session that a test left behind (a program that was closed while it waited) is ended first.
 drop_db() {
-  psql -q -X -d postgres -c "DROP DATABASE IF EXISTS $db" -c "DROP ROLE IF EXISTS $user" >/dev/null 2>&1 || true
+  psql -q -X -d postgres -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '$db'" \
+    -c "DROP DATABASE IF EXISTS $db" -c "DROP ROLE IF EXISTS $user" >/dev/null 2>&1 || true
 }
 
 # True when the file holds exactly the report of that database for the data source "brimseln":

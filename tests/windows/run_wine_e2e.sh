@@ -22,6 +22,16 @@
 #                  Windows reports it, no file
 #   read-only      an old BRMSKonf.dat with the read-only attribute: the failure box, the old
 #                  file unchanged, no temporary file left, exit 0
+#   no-answer      the server takes the connection and never answers: the form repaints while
+#                  Start waits; within the login timeout and a margin the box says so (its text
+#                  copied with Ctrl+C); then, the server back, the right password typed at once
+#                  gives the report
+#   close-connecting  the form closed (WM_DELETE_WINDOW, as for the close button) while Start
+#   close-reading     waits on that server, or on a table locked by another session: the end
+#                  within 5 s, exit 0, no box, the old BRMSKonf.dat byte for byte
+#   driver-missing the data source's driver library is not there: the box names the driver, not
+#                  the password; the form stays and closes with exit 0
+# (the waiting scenarios are described in tests/support/e2e_common.sh)
 # WINEPREFIX and HOME name the run's private prefix (tests/windows/wine_prefix.sh); the scenarios
 # change its desktop folder and registry, so CTest runs them one at a time. The cluster of
 # QUASTOR_TEST_PG_STATE is used when it names one; otherwise the script starts its own. With
@@ -42,6 +52,7 @@ chmod 755 "$work"
 xvfb_pid=""
 quastor_pid=""
 own_cluster=""
+listener_pid=""
 registry_key=""
 desktop_away=""
 # The program starts a Wine session of its own. The Wine commands before it leave theirs behind
@@ -58,6 +69,8 @@ restore_prefix() {
   fi
 }
 cleanup() {
+  [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null || true
+  [ -n "${db:-}" ] && e2e_release_table_lock
   restore_prefix
   [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
   quastor_pid=""
@@ -94,8 +107,16 @@ if [ "$scenario" != no-window ]; then
       # connect still finds it by name.
       e2e_write_odbc_config "$(printf '[]\n\n'; e2e_datasource_section BrimselN)"
       ;;
+    no-answer | close-connecting)
+      e2e_start_silent_listener
+      e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
+      ;;
+    driver-missing)
+      e2e_write_odbc_config "$(e2e_datasource_section BrimselN | sed 's|^Driver=.*|Driver=/nowhere/libquastor-no-driver.so|')"
+      ;;
     *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
   esac
+  e2e_build_x_request
 fi
 
 # --- the Wine user's desktop folder, where the report goes ---
@@ -137,6 +158,13 @@ if [ "$scenario" = read-only ]; then
   # Wine keeps the attribute as the file's mode: no write permission for anyone.
   case "$(stat -c %A "$report_file")" in *w*) fail "attrib +r did not make the file read-only" ;; esac
 fi
+case "$scenario" in
+  close-*)
+    printf 'der alte Bericht\r\n' >"$report_file"
+    cp -- "$report_file" "$work/old-report"
+    ;;
+esac
+[ "$scenario" = close-reading ] && e2e_hold_table_lock
 
 # Wine's own errors stay on, so that a failure shows them with the program's output.
 wine_debug=fixme-all
@@ -183,8 +211,36 @@ fi
 form=$(visible_windows '^Quastor$' | head -1)
 sleep 1
 focus "$form"
-xdotool type --delay 30 "$user"
-xdotool key Tab
+type_delay=30
+# Wine 8's message box does not put its text on the clipboard on Ctrl+C as Windows does: its
+# text is seen in the screenshots only.
+box_text_readable=no
+case "$scenario" in
+  no-answer)
+    e2e_type_login_and_start
+    expect_no_answer_box "$form"
+    e2e_wake_listener
+    focus "$form"
+    xdotool type --delay 30 "$password"
+    xdotool key Return
+    ;;
+  close-*)
+    e2e_type_login_and_start
+    expect_close_ends_the_wait "$form"
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
+  driver-*)
+    e2e_type_login_and_start
+    expect_driver_box_and_form "$form"
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
+esac
+if [ "$scenario" != no-answer ]; then
+  xdotool type --delay 30 "$user"
+  xdotool key Tab
+fi
 case "$scenario" in
   retry | retry-click | retry-space | odbc-log)
     xdotool type --delay 30 "$wrong_password"
@@ -196,9 +252,11 @@ case "$scenario" in
     focus "$form"
     ;;
 esac
-xdotool type --delay 30 "$password"
-e2e_screenshot form
-xdotool key Return
+if [ "$scenario" != no-answer ]; then
+  xdotool type --delay 30 "$password"
+  e2e_screenshot form
+  xdotool key Return
+fi
 
 if [ "$scenario" = read-only ]; then
   dismiss_box '^Quastor - Fehler$' 1 60 write-error-box

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringList>
 #include <QTimer>
 
@@ -143,6 +145,11 @@ int QtPlatform::ShowMessageBox(DialogWindow* owner, unsigned style, const std::s
                   QMessageBox::Ok, owner_window);
   // Without an owner there is no window to block: make the box modal for the whole program.
   box.setWindowModality(owner_window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+  // Ctrl+C copies the message, as a Windows message box does, so that the user can pass it on
+  // to the administrator (Qt does this only on Windows).
+  QShortcut copy(QKeySequence::Copy, &box);
+  QObject::connect(&copy, &QShortcut::activated, &box,
+                   [&box] { QGuiApplication::clipboard()->setText(box.text()); });
   box.exec();
   return kIdOk;
 }
