@@ -268,9 +268,13 @@ TEST_F(ReportRunTest, TurkishLocaleConnectsWithTheNameAsListed) {
   EXPECT_EQ(found, "brimseln");
   EXPECT_EQ(listed, name);
 
+  // The lower-cased name does not find it, so the test can bite. AddressSanitizer replaces
+  // strcasecmp with an ASCII-only one, under which it would.
+#if !defined(__SANITIZE_ADDRESS__)
   app::ReportRun lower_case;
   EXPECT_EQ(lower_case.Run(Input("brimseln", "richtig")).kind, ReportOutcomeKind::kSetUpFault)
       << "the lower-cased name finds the data source here: the test shows nothing";
+#endif
 
   const app::ReportOutcome outcome = run.Run(Input(listed, "richtig"));
   ASSERT_EQ(outcome.kind, ReportOutcomeKind::kWritten) << outcome.sqlstate;
