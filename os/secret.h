@@ -64,7 +64,7 @@ class BasicSecret {
   // Always ended by a NUL, for calls that take a C string.
   const char* c_str() const { return data_ != nullptr ? data_ : ""; }
   char* data() {
-    if (data_ == nullptr) Grow(0);
+    if (data_ == nullptr) Grow(size_);  // size_ is 0 without a buffer; naming it shows the bound
     return data_;
   }
   std::size_t size() const { return size_; }
