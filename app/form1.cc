@@ -5,7 +5,6 @@
 #include "db/locator.h"
 #include "db/statements.h"
 #include "form1_template.h"
-#include "os/erase_secret.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
 #include "ui/message_box.h"
@@ -243,7 +242,7 @@ bool Form1::cb_start_Click() {
   cb_start->Enable(false);
   transaction_1->SetDataSourceName(datasource_name);
   const std::optional<std::string> user = textb_user->Text();
-  std::optional<std::string> password = textb_passwort->Text();
+  std::optional<db::Secret> password = textb_passwort->SecretText();
 
   // A text that the locale cannot write is never sent in a changed form: it fails as a wrong
   // password does, without asking the driver.
@@ -253,7 +252,6 @@ bool Form1::cb_start_Click() {
         datasource_listed_name.empty() ? datasource_name : datasource_listed_name, datasource_name,
         desktop_path, *user, std::move(*password), build::kLoginTimeoutSeconds});
   }
-  if (password) db::EraseSecret(password->data(), password->size());
 
   if (close_requested_during_start_) {
     // The user closed the window: no message, and the close is carried out now.

@@ -1,7 +1,6 @@
 #include "report_run.h"
 
 #include "db/statements.h"
-#include "os/erase_secret.h"
 #include "os/system_library.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
@@ -110,8 +109,7 @@ ReportOutcome ReportRun::Run(ReportRunInput input) {
 ReportOutcome ReportRun::Connect(ReportRunInput& input) {
   transaction_.SetDataSourceName(input.data_source);
   transaction_.SetUserID(input.user);
-  transaction_.SetPassword(input.password);
-  db::EraseSecret(input.password.data(), input.password.size());
+  transaction_.SetPassword(std::move(input.password));
   transaction_.SetLoginTimeout(input.login_timeout_seconds);
 
   if (!EnterPhase(Phase::kConnecting)) return {ReportOutcomeKind::kCancelled, ""};

@@ -2,6 +2,7 @@
 
 #include "db/query.h"
 #include "db/transaction.h"
+#include "os/secret.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,7 +38,7 @@ struct ReportRunInput {
   std::string report_name;
   std::string desktop_path;
   std::string user;
-  std::string password;
+  db::Secret password;
   unsigned login_timeout_seconds = 30;
 };
 
@@ -58,8 +59,8 @@ class ReportRun {
   db::WQuery& query_einstellungen() { return einstellungen_; }
   db::WQuery& query_konfiguration() { return konfiguration_; }
 
-  // The job on the calling thread. The password is erased from `input` as soon as it has been
-  // handed on. The connection and the queries stay open afterwards (Finish closes them), so
+  // The job on the calling thread. The password is handed on to the transaction, and so gone
+  // from `input`. The connection and the queries stay open afterwards (Finish closes them), so
   // that the caller can show the outcome first.
   ReportOutcome Run(ReportRunInput input);
   // Closes both queries and disconnects.

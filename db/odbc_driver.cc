@@ -76,35 +76,17 @@ std::shared_ptr<WODBCDriver> WODBCDriver::Acquire(OdbcCallRecord* record) {
   return driver;
 }
 
-WODBCDriver::~WODBCDriver() {
-  if (environment_ != SQL_NULL_HENV) {
-    OdbcCallRecord record;
-    CallOdbc<&OdbcApi::FreeEnv>(api_, record, environment_);
-  }
-  UnloadSystemLibrary(library_);
-}
+void WODBCDriver::LibraryUnloader::operator()(void* library) const { UnloadSystemLibrary(library); }
 
-SQLHENV WODBCDriver::AcquireEnvironment(OdbcCallRecord& record) {
+std::shared_ptr<const OdbcEnvironment> WODBCDriver::AcquireEnvironment(OdbcCallRecord& record) {
   std::lock_guard lock(DriverMutex());
-  if (environment_users_ == 0) {
-    SQLHENV environment = SQL_NULL_HENV;
-    if (!Succeeded(CallOdbc<&OdbcApi::AllocEnv>(api_, record, &environment))) {
-      return SQL_NULL_HENV;
-    }
-    environment_ = environment;
-  }
-  ++environment_users_;
-  return environment_;
-}
-
-void WODBCDriver::ReleaseEnvironment() {
-  std::lock_guard lock(DriverMutex());
-  if (environment_users_ == 0) return;
-  if (--environment_users_ == 0) {
-    OdbcCallRecord record;
-    CallOdbc<&OdbcApi::FreeEnv>(api_, record, environment_);
-    environment_ = SQL_NULL_HENV;
-  }
+  std::shared_ptr<const OdbcEnvironment> environment = environment_.lock();
+  if (environment) return environment;
+  OdbcEnvironment allocated = AllocateEnvironment(api_, record);
+  if (!allocated) return nullptr;
+  environment = std::make_shared<const OdbcEnvironment>(std::move(allocated));
+  environment_ = environment;
+  return environment;
 }
 
 }  // namespace quastor::db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "odbc_handle.h"
 #include "odbc_headers.h"
 
 #include <memory>
@@ -37,9 +38,6 @@ struct OdbcApi {
   decltype(&SQLError) Error = nullptr;
   decltype(&SQLCancel) Cancel = nullptr;
 };
-
-// The handle an entry point takes first, which is where its diagnostics are read.
-enum class OdbcHandleKind { kNone, kEnvironment, kConnection, kStatement };
 
 struct OdbcEntryPoint {
   const char* name;
@@ -82,7 +80,7 @@ QUASTOR_ODBC_ENTRY(Cancel, kStatement);
 inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 // The driver manager library, loaded once per process and shared by every transaction,
-// with one environment handle counted by its users.
+// with one environment handle shared by its users.
 class WODBCDriver {
  public:
   // The library named by DriverManagerLibraryName(), loaded on first use and kept per name;
@@ -91,21 +89,24 @@ class WODBCDriver {
 
   WODBCDriver(const WODBCDriver&) = delete;
   WODBCDriver& operator=(const WODBCDriver&) = delete;
-  ~WODBCDriver();
 
   const OdbcApi& api() const { return api_; }
 
-  // The shared environment: the first user allocates it, the last one frees it.
-  // SQL_NULL_HENV when it cannot be allocated; the allocation is recorded in `record`.
-  SQLHENV AcquireEnvironment(OdbcCallRecord& record);
-  void ReleaseEnvironment();
+  // A share of the one environment: the first user allocates it, the last share to go frees
+  // it. Null when it cannot be allocated; the allocation is recorded in `record`. A share must
+  // not outlive the driver, whose table frees it.
+  std::shared_ptr<const OdbcEnvironment> AcquireEnvironment(OdbcCallRecord& record);
 
  private:
+  struct LibraryUnloader {
+    void operator()(void* library) const;
+  };
   WODBCDriver(void* library, const OdbcApi& api) : library_(library), api_(api) {}
-  void* library_;
+
+  // Unloaded last, after anything freed through its table.
+  std::unique_ptr<void, LibraryUnloader> library_;
   OdbcApi api_;
-  SQLHENV environment_ = SQL_NULL_HENV;
-  int environment_users_ = 0;
+  std::weak_ptr<const OdbcEnvironment> environment_;
 };
 
 // The library name that Acquire loads (kDriverManagerLibrary). Tests replace it to exercise the

@@ -54,43 +54,36 @@ void WQuery::Detach() {
 }
 
 void WQuery::AllocateStatement() {
-  if (transaction_ == nullptr || !transaction_->IsConnected() || statement_ != SQL_NULL_HSTMT) {
-    return;
-  }
+  if (transaction_ == nullptr || !transaction_->IsConnected() || statement_) return;
   const OdbcApi& odbc = api();
-  SQLHSTMT statement = SQL_NULL_HSTMT;
-  if (!Succeeded(CallOdbc<&OdbcApi::AllocStmt>(odbc, last_call_, transaction_->connection_handle(),
-                                               &statement))) {
-    return;
-  }
-  statement_ = statement;
+  statement_ = db::AllocateStatement(odbc, last_call_, transaction_->connection_handle());
+  if (!statement_) return;
 
   const SQLUINTEGER wanted = transaction_->CursorTypeFor(requested_cursor_type_);
   cursor_type_ = wanted;
   const SQLRETURN set = CallOdbc<&OdbcApi::SetStmtOption>(
-      odbc, last_call_, statement_, SQLUSMALLINT{SQL_CURSOR_TYPE}, SQLULEN{wanted});
+      odbc, last_call_, statement_.get(), SQLUSMALLINT{SQL_CURSOR_TYPE}, SQLULEN{wanted});
   if (set != SQL_SUCCESS) {
     // The driver may have substituted another type, or refused: keep the one in force.
     SQLULEN in_force = SQL_CURSOR_FORWARD_ONLY;
     const SQLRETURN get = CallOdbc<&OdbcApi::GetStmtOption>(
-        odbc, last_call_, statement_, SQLUSMALLINT{SQL_CURSOR_TYPE}, &in_force);
+        odbc, last_call_, statement_.get(), SQLUSMALLINT{SQL_CURSOR_TYPE}, &in_force);
     cursor_type_ =
         Succeeded(get) ? static_cast<SQLUINTEGER>(in_force) : SQLUINTEGER{SQL_CURSOR_FORWARD_ONLY};
   }
 }
 
 void WQuery::DropStatement() {
-  if (statement_ == SQL_NULL_HSTMT) return;
+  if (!statement_) return;
   Close();
-  CallOdbc<&OdbcApi::FreeStmt>(api(), last_call_, statement_, SQLUSMALLINT{SQL_DROP});
-  statement_ = SQL_NULL_HSTMT;
+  statement_.Reset(last_call_);
   prepared_ = false;
 }
 
 bool WQuery::Open() {
   open_failed_for_missing_table_ = false;
   read_failed_ = false;
-  if (statement_ == SQL_NULL_HSTMT) return false;
+  if (!statement_) return false;
   if (open_) Close();
   if (!Execute()) {
     for (const OdbcDiagnostic& diagnostic : last_call_.diagnostics) {
@@ -109,21 +102,23 @@ bool WQuery::Execute() {
   auto* text = reinterpret_cast<SQLCHAR*>(sql_.data());
   const auto length = static_cast<SQLINTEGER>(sql_.size());
   if (!prepare_) {
-    return Succeeded(CallOdbc<&OdbcApi::ExecDirect>(odbc, last_call_, statement_, text, length));
+    return Succeeded(
+        CallOdbc<&OdbcApi::ExecDirect>(odbc, last_call_, statement_.get(), text, length));
   }
   if (!prepared_) {
-    if (!Succeeded(CallOdbc<&OdbcApi::Prepare>(odbc, last_call_, statement_, text, length))) {
+    if (!Succeeded(CallOdbc<&OdbcApi::Prepare>(odbc, last_call_, statement_.get(), text, length))) {
       return false;
     }
     prepared_ = true;
   }
-  return Succeeded(CallOdbc<&OdbcApi::Execute>(odbc, last_call_, statement_));
+  return Succeeded(CallOdbc<&OdbcApi::Execute>(odbc, last_call_, statement_.get()));
 }
 
 void WQuery::DescribeColumns() {
   const OdbcApi& odbc = api();
   SQLSMALLINT count = 0;
-  const SQLRETURN rc = CallOdbc<&OdbcApi::NumResultCols>(odbc, last_call_, statement_, &count);
+  const SQLRETURN rc =
+      CallOdbc<&OdbcApi::NumResultCols>(odbc, last_call_, statement_.get(), &count);
   if (!Succeeded(rc) || count < 0) count = 0;
 
   columns_.assign(static_cast<std::size_t>(count), Column{});
@@ -134,15 +129,15 @@ void WQuery::DescribeColumns() {
     SQLSMALLINT digits = 0;
     SQLSMALLINT nullable = 0;
     const SQLRETURN described = CallOdbc<&OdbcApi::DescribeCol>(
-        odbc, last_call_, statement_, static_cast<SQLUSMALLINT>(i), static_cast<SQLCHAR*>(nullptr),
-        SQLSMALLINT{0}, static_cast<SQLSMALLINT*>(nullptr), &column.sql_type, &size, &digits,
-        &nullable);
+        odbc, last_call_, statement_.get(), static_cast<SQLUSMALLINT>(i),
+        static_cast<SQLCHAR*>(nullptr), SQLSMALLINT{0}, static_cast<SQLSMALLINT*>(nullptr),
+        &column.sql_type, &size, &digits, &nullable);
     // A column the driver cannot describe is read in its character form.
     if (!Succeeded(described)) column.sql_type = SQL_CHAR;
 
     SQLLEN is_unsigned = 0;
     const SQLRETURN attribute = CallOdbc<&OdbcApi::ColAttributes>(
-        odbc, last_call_, statement_, static_cast<SQLUSMALLINT>(i),
+        odbc, last_call_, statement_.get(), static_cast<SQLUSMALLINT>(i),
         SQLUSMALLINT{SQL_COLUMN_UNSIGNED}, static_cast<SQLPOINTER>(nullptr), SQLSMALLINT{0},
         static_cast<SQLSMALLINT*>(nullptr), &is_unsigned);
     column.is_unsigned = Succeeded(attribute) && is_unsigned != 0;
@@ -158,7 +153,7 @@ void WQuery::ForgetResult() {
 bool WQuery::Close() {
   if (!open_) return true;
   const SQLRETURN rc =
-      CallOdbc<&OdbcApi::FreeStmt>(api(), last_call_, statement_, SQLUSMALLINT{SQL_CLOSE});
+      CallOdbc<&OdbcApi::FreeStmt>(api(), last_call_, statement_.get(), SQLUSMALLINT{SQL_CLOSE});
   open_ = false;
   prepared_ = false;
   ForgetResult();
@@ -176,8 +171,8 @@ bool WQuery::Fetch(SQLUSMALLINT direction) {
   SQLULEN rows = 0;
   SQLUSMALLINT status = SQL_ROW_SUCCESS;
   // The rowset size stays at its default of one row, so one status slot is enough.
-  const SQLRETURN rc = CallOdbc<&OdbcApi::ExtendedFetch>(api(), last_call_, statement_, direction,
-                                                         SQLLEN{0}, &rows, &status);
+  const SQLRETURN rc = CallOdbc<&OdbcApi::ExtendedFetch>(api(), last_call_, statement_.get(),
+                                                         direction, SQLLEN{0}, &rows, &status);
   // SQL_NO_DATA ends the rows. Anything else that brings no row - a lost connection, a
   // statement time-out, a value the session's encoding cannot hold - means the rows are not all.
   has_row_ = Succeeded(rc) && status != SQL_ROW_ERROR;
@@ -242,7 +237,7 @@ void WQuery::ReadFixed(int column, SQLSMALLINT c_type, WDataValue& value) {
   Ref& ref = std::holds_alternative<Ref>(value) ? std::get<Ref>(value) : value.emplace<Ref>();
   SQLLEN indicator = 0;
   const SQLRETURN rc = CallOdbc<&OdbcApi::GetData>(
-      api(), last_call_, statement_, static_cast<SQLUSMALLINT>(column), c_type,
+      api(), last_call_, statement_.get(), static_cast<SQLUSMALLINT>(column), c_type,
       static_cast<SQLPOINTER>(&ref.value), SQLLEN{sizeof ref.value}, &indicator);
   if (!Succeeded(rc)) NoteFailedValue();
   if (!Succeeded(rc) || indicator == SQL_NULL_DATA) value = std::monostate{};
@@ -280,7 +275,7 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
   for (bool first = true;; first = false) {
     SQLLEN indicator = 0;
     const SQLRETURN rc = CallOdbc<&OdbcApi::GetData>(
-        odbc, last_call_, statement_, static_cast<SQLUSMALLINT>(column), c_type,
+        odbc, last_call_, statement_.get(), static_cast<SQLUSMALLINT>(column), c_type,
         static_cast<SQLPOINTER>(piece), static_cast<SQLLEN>(room), &indicator);
     if (rc == SQL_NO_DATA) {
       if (!first) break;  // the previous piece was the last

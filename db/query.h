@@ -3,6 +3,7 @@
 #include "data_value.h"
 #include "odbc_call.h"
 #include "odbc_driver.h"
+#include "odbc_handle.h"
 
 #include <string>
 #include <string_view>
@@ -55,10 +56,10 @@ class WQuery {
   const WDataValue& GetValue(int column, SQLSMALLINT c_type = SQL_C_DEFAULT);
 
   bool IsOpen() const { return open_; }
-  bool HasStatement() const { return statement_ != SQL_NULL_HSTMT; }
+  bool HasStatement() const { return static_cast<bool>(statement_); }
   // The statement handle while the query has one, for asking the driver from another thread to
   // cancel what the statement is doing (SQLCancel is the one call ODBC allows for that).
-  SQLHSTMT statement_handle() const { return statement_; }
+  SQLHSTMT statement_handle() const { return statement_.get(); }
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   // The cursor type in force on the statement (after the driver had its say).
   SQLUINTEGER CursorType() const { return cursor_type_; }
@@ -93,7 +94,7 @@ class WQuery {
   const OdbcApi& api() const;
 
   WODBCTransaction* transaction_ = nullptr;
-  SQLHSTMT statement_ = SQL_NULL_HSTMT;
+  OdbcStatement statement_;
   std::string sql_;
   bool prepare_ = true;
   bool prepared_ = false;

@@ -22,19 +22,19 @@ std::size_t AttributeLength(std::string_view keyword, std::string_view value) {
   return length;
 }
 
-void AppendAttribute(std::string& out, std::string_view keyword, std::string_view value) {
-  out += keyword;
+void AppendAttribute(Secret& out, std::string_view keyword, std::string_view value) {
+  out.append(keyword);
   if (!NeedsBraces(value)) {
-    out += value;
+    out.append(value);
   } else {
-    out += '{';
+    out.push_back('{');
     for (char c : value) {
-      out += c;
-      if (c == '}') out += '}';
+      out.push_back(c);
+      if (c == '}') out.push_back('}');
     }
-    out += '}';
+    out.push_back('}');
   }
-  out += ';';
+  out.push_back(';');
 }
 
 // The scroll-option bit that offers a cursor type; 0 for a type no bit stands for.
@@ -53,10 +53,9 @@ SQLUINTEGER ScrollOptionFor(SQLUINTEGER cursor_type) {
 
 }  // namespace
 
-std::string BuildConnectString(std::string_view user, std::string_view password,
-                               std::string_view dsn) {
-  std::string out;
-  // Sized once, so that no reallocation leaves a copy of the password in freed memory.
+Secret BuildConnectString(std::string_view user, std::string_view password, std::string_view dsn) {
+  Secret out;
+  // Sized once: growing would only cost the erasing of the smaller buffer.
   out.reserve(AttributeLength("UID=", user) + AttributeLength("PWD=", password) +
               AttributeLength("DSN=", dsn));
   AppendAttribute(out, "UID=", user);
@@ -76,20 +75,14 @@ WODBCTransaction::~WODBCTransaction() {
   // Detach changes queries_, so walk a copy.
   const std::vector<WQuery*> bound = queries_;
   for (WQuery* query : bound) query->Detach();
-  Release();
-  EraseSecret(password_.data(), password_.size());
+  // A connected handle cannot be freed; the members free the rest in reverse order.
+  Disconnect();
 }
 
 void WODBCTransaction::Release() {
   Disconnect();
-  if (connection_ != SQL_NULL_HDBC) {
-    CallOdbc<&OdbcApi::FreeConnect>(api(), last_call_, connection_);
-    connection_ = SQL_NULL_HDBC;
-  }
-  if (environment_ != SQL_NULL_HENV) {
-    driver_->ReleaseEnvironment();
-    environment_ = SQL_NULL_HENV;
-  }
+  connection_.Reset(last_call_);
+  environment_.reset();
   driver_.reset();
 }
 
@@ -98,39 +91,36 @@ bool WODBCTransaction::SetUpODBC() {
   driver_ = WODBCDriver::Acquire(&last_call_);
   if (!driver_) return false;
   environment_ = driver_->AcquireEnvironment(last_call_);
-  if (environment_ == SQL_NULL_HENV) return false;
-  SQLHDBC connection = SQL_NULL_HDBC;
-  if (Succeeded(CallOdbc<&OdbcApi::AllocConnect>(api(), last_call_, environment_, &connection))) {
-    connection_ = connection;
-  }
-  return connection_ != SQL_NULL_HDBC;
+  if (!environment_) return false;
+  connection_ = AllocateConnection(api(), last_call_, environment_->get());
+  return static_cast<bool>(connection_);
 }
 
 bool WODBCTransaction::SetAccessModeReadOnly() {
-  if (!driver_ || connection_ == SQL_NULL_HDBC) return false;
-  return Succeeded(CallOdbc<&OdbcApi::SetConnectOption>(
-      api(), last_call_, connection_, SQLUSMALLINT{SQL_ACCESS_MODE}, SQLULEN{SQL_MODE_READ_ONLY}));
+  if (!driver_ || !connection_) return false;
+  return Succeeded(CallOdbc<&OdbcApi::SetConnectOption>(api(), last_call_, connection_.get(),
+                                                        SQLUSMALLINT{SQL_ACCESS_MODE},
+                                                        SQLULEN{SQL_MODE_READ_ONLY}));
 }
 
 bool WODBCTransaction::Connect(SQLHWND owner_window) {
-  if (connection_ == SQL_NULL_HDBC && !SetUpODBC()) return false;
+  if (!connection_ && !SetUpODBC()) return false;
   if (connected_) Disconnect();
 
   if (login_timeout_seconds_ != 0) {
     // A driver without the option keeps its own wait; the connect goes ahead all the same.
-    CallOdbc<&OdbcApi::SetConnectOption>(api(), last_call_, connection_,
+    CallOdbc<&OdbcApi::SetConnectOption>(api(), last_call_, connection_.get(),
                                          SQLUSMALLINT{SQL_LOGIN_TIMEOUT},
                                          SQLULEN{login_timeout_seconds_});
   }
-  std::string connect_string = BuildConnectString(user_id_, password_, data_source_name_);
+  Secret connect_string = BuildConnectString(user_id_, password_.view(), data_source_name_);
   SQLCHAR completed[kConnectOutputSize] = {};
   // The driver's words are kept, but never a password that a driver might quote in them.
   const SQLRETURN rc = CallOdbcHiding<&OdbcApi::DriverConnect>(
-      password_, api(), last_call_, connection_, owner_window,
+      password_.view(), api(), last_call_, connection_.get(), owner_window,
       reinterpret_cast<SQLCHAR*>(connect_string.data()), SQLSMALLINT{SQL_NTS}, completed,
       kConnectOutputSize, static_cast<SQLSMALLINT*>(nullptr), driver_completion_);
-  // Both strings carry the password.
-  EraseSecret(connect_string.data(), connect_string.size());
+  // The completed string carries the password too; the connect string erases itself.
   EraseSecret(completed, sizeof completed);
   if (!Succeeded(rc)) return false;
 
@@ -142,18 +132,18 @@ bool WODBCTransaction::Connect(SQLHWND owner_window) {
 bool WODBCTransaction::Disconnect() {
   if (!connected_) return true;
   for (WQuery* query : queries_) query->DropStatement();
-  const SQLRETURN rc = CallOdbc<&OdbcApi::Disconnect>(api(), last_call_, connection_);
+  const SQLRETURN rc = CallOdbc<&OdbcApi::Disconnect>(api(), last_call_, connection_.get());
   connected_ = false;
   scroll_options_ = -1;
   return Succeeded(rc);
 }
 
 bool WODBCTransaction::DataSources(std::string& name, std::string& description, bool first) {
-  if (!driver_ || environment_ == SQL_NULL_HENV) return false;
+  if (!driver_ || !environment_) return false;
   SQLCHAR name_buffer[kDataSourceNameSize] = {};
   SQLCHAR description_buffer[kDescriptionSize] = {};
   const SQLRETURN rc = CallOdbc<&OdbcApi::DataSources>(
-      api(), last_call_, environment_,
+      api(), last_call_, environment_->get(),
       static_cast<SQLUSMALLINT>(first ? SQL_FETCH_FIRST : SQL_FETCH_NEXT), name_buffer,
       kDataSourceNameSize, static_cast<SQLSMALLINT*>(nullptr), description_buffer, kDescriptionSize,
       static_cast<SQLSMALLINT*>(nullptr));
@@ -169,7 +159,7 @@ SQLUINTEGER WODBCTransaction::CursorTypeFor(SQLUINTEGER requested) {
   if (scroll_options_ < 0) {
     SQLUINTEGER options = 0;
     const SQLRETURN rc = CallOdbc<&OdbcApi::GetInfo>(
-        api(), last_call_, connection_, SQLUSMALLINT{SQL_SCROLL_OPTIONS}, &options,
+        api(), last_call_, connection_.get(), SQLUSMALLINT{SQL_SCROLL_OPTIONS}, &options,
         SQLSMALLINT{sizeof options}, static_cast<SQLSMALLINT*>(nullptr));
     // A driver that cannot tell is asked no further on this connection.
     scroll_options_ = Succeeded(rc) ? static_cast<SQLINTEGER>(options) : 0;

@@ -2,6 +2,8 @@
 
 #include "odbc_call.h"
 #include "odbc_driver.h"
+#include "odbc_handle.h"
+#include "os/secret.h"
 
 #include <memory>
 #include <string>
@@ -31,7 +33,8 @@ class WODBCTransaction {
 
   void SetDataSourceName(std::string name) { data_source_name_ = std::move(name); }
   void SetUserID(std::string user) { user_id_ = std::move(user); }
-  void SetPassword(std::string password) { password_ = std::move(password); }
+  // The password held until the next one replaces it; the old one is erased then.
+  void SetPassword(Secret password) { password_ = std::move(password); }
   void SetDriverCompletion(SQLUSMALLINT completion) { driver_completion_ = completion; }
   // How long the next Connect may wait for the server, in seconds (SQL_LOGIN_TIMEOUT); 0 lets
   // the driver wait as long as it likes, which is its default.
@@ -53,7 +56,7 @@ class WODBCTransaction {
   bool DataSources(std::string& name, std::string& description, bool first);
 
   bool HasDriver() const { return driver_ != nullptr; }
-  bool HasConnectionHandle() const { return connection_ != SQL_NULL_HDBC; }
+  bool HasConnectionHandle() const { return static_cast<bool>(connection_); }
 
   // The last ODBC call this object made and its return code (name empty before the first),
   // with what the driver said when it did not simply succeed. A driver manager that cannot be
@@ -64,7 +67,7 @@ class WODBCTransaction {
 
   // --- for WQuery ---
   const std::shared_ptr<WODBCDriver>& driver() const { return driver_; }
-  SQLHDBC connection_handle() const { return connection_; }
+  SQLHDBC connection_handle() const { return connection_.get(); }
   // The cursor type a query gets: SQL_CURSOR_STATIC when the driver offers static cursors
   // (asked once per connection), otherwise SQL_CURSOR_FORWARD_ONLY.
   SQLUINTEGER CursorTypeFor(SQLUINTEGER requested);
@@ -75,13 +78,15 @@ class WODBCTransaction {
   void Release();
   const OdbcApi& api() const { return driver_->api(); }
 
+  // In the order of acquisition, so that they go in reverse: the connection, then the share of
+  // the environment, then the driver manager whose table frees both.
   std::shared_ptr<WODBCDriver> driver_;
-  SQLHENV environment_ = SQL_NULL_HENV;
-  SQLHDBC connection_ = SQL_NULL_HDBC;
+  std::shared_ptr<const OdbcEnvironment> environment_;
+  OdbcConnection connection_;
   bool connected_ = false;
   std::string data_source_name_ = "BrimselN";
   std::string user_id_ = "dba";
-  std::string password_;
+  Secret password_;
   SQLUSMALLINT driver_completion_ = SQL_DRIVER_NOPROMPT;
   SQLUINTEGER login_timeout_seconds_ = 0;
   std::vector<WQuery*> queries_;
@@ -95,8 +100,8 @@ class WODBCTransaction {
 bool CancelStatement(const OdbcApi& api, SQLHSTMT statement);
 
 // "UID=<user>;PWD=<password>;DSN=<dsn>;". A value containing ';', '{' or '}' is enclosed in
-// braces with every '}' inside it doubled; every other value goes in unchanged.
-std::string BuildConnectString(std::string_view user, std::string_view password,
-                               std::string_view dsn);
+// braces with every '}' inside it doubled; every other value goes in unchanged. It carries the
+// password, so it is a Secret.
+Secret BuildConnectString(std::string_view user, std::string_view password, std::string_view dsn);
 
 }  // namespace quastor::db

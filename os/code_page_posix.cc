@@ -68,19 +68,42 @@ bool IsPlainCLocale() {
   return name != nullptr && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
 }
 
+template <typename Out>
+bool AppendWideAsLocale(std::wstring_view text, Out& out) {
+  std::mbstate_t state{};
+  char buffer[MB_LEN_MAX];
+  bool converted = true;
+  for (const wchar_t wc : text) {
+    const std::size_t n = std::wcrtomb(buffer, wc, &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      converted = false;
+      break;
+    }
+    out.append(std::string_view(buffer, n));
+  }
+  // The last character may be a password's.
+  EraseSecret(buffer, sizeof buffer);
+  return converted;
+}
+
 }  // namespace
 
 std::optional<std::string> WideToLocale(std::wstring_view text) {
   if (IsPlainCLocale()) return WideToUtf8(text);
   std::string out;
   out.reserve(text.size());
-  std::mbstate_t state{};
-  char buffer[MB_LEN_MAX];
-  for (const wchar_t wc : text) {
-    const std::size_t n = std::wcrtomb(buffer, wc, &state);
-    if (n == static_cast<std::size_t>(-1)) return std::nullopt;
-    out.append(buffer, n);
+  if (!AppendWideAsLocale(text, out)) return std::nullopt;
+  return out;
+}
+
+std::optional<Secret> WideToLocaleSecret(std::wstring_view text) {
+  Secret out;
+  if (IsPlainCLocale()) {
+    if (!AppendWideAsUtf8(text, out)) return std::nullopt;
+    return out;
   }
+  out.reserve(text.size() * MB_CUR_MAX);
+  if (!AppendWideAsLocale(text, out)) return std::nullopt;
   return out;
 }
 

@@ -22,8 +22,9 @@ std::size_t CharacterLength(UINT code_page, unsigned char lead) {
 
 // Into the ANSI code page without a best-fit or default character: nullopt when a character
 // has no equivalent there, so that two different texts never give the same bytes.
-std::optional<std::string> ToCodePage(UINT code_page, std::wstring_view text) {
-  if (text.empty()) return std::string();
+template <typename Out>
+std::optional<Out> ToCodePage(UINT code_page, std::wstring_view text) {
+  if (text.empty()) return Out();
   if (text.size() > INT_MAX) return std::nullopt;
   const int wide_length = static_cast<int>(text.size());
   // UTF-8 takes neither flag nor default character; it reports what it cannot write instead.
@@ -33,7 +34,8 @@ std::optional<std::string> ToCodePage(UINT code_page, std::wstring_view text) {
   const int length = WideCharToMultiByte(code_page, flags, text.data(), wide_length, nullptr, 0,
                                          nullptr, used_default_out);
   if (length <= 0 || used_default) return std::nullopt;
-  std::string out(static_cast<std::size_t>(length), '\0');
+  Out out;
+  out.resize(static_cast<std::size_t>(length));
   if (WideCharToMultiByte(code_page, flags, text.data(), wide_length, out.data(), length, nullptr,
                           used_default_out) != length ||
       used_default) {
@@ -52,7 +54,8 @@ std::optional<std::string> LowerCharacter(UINT code_page, std::string_view chara
   wchar_t lowered[2] = {wide[0], n > 1 ? wide[1] : L'\0'};
   CharLowerBuffW(lowered, static_cast<DWORD>(n));
   if (n == 1 && lowered[0] < 0x80) return std::string(character);
-  return ToCodePage(code_page, std::wstring_view(lowered, static_cast<std::size_t>(n)));
+  return ToCodePage<std::string>(code_page,
+                                 std::wstring_view(lowered, static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -90,7 +93,11 @@ void LowerCaseMultibyte(std::string& text) {
 }
 
 std::optional<std::string> WideToLocale(std::wstring_view text) {
-  return ToCodePage(GetACP(), text);
+  return ToCodePage<std::string>(GetACP(), text);
+}
+
+std::optional<Secret> WideToLocaleSecret(std::wstring_view text) {
+  return ToCodePage<Secret>(GetACP(), text);
 }
 
 }  // namespace quastor::db

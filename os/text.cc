@@ -13,7 +13,8 @@ void LowerCaseAscii(std::string& text) {
   for (char& c : text) c = LowerAsciiLetter(c);
 }
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
+template <typename Out>
+void AppendUtf8(Out& out, std::uint32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -29,6 +30,16 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+template <typename Out>
+bool AppendUtf8Of(std::wstring_view text, Out& out) {
+  for (const wchar_t wc : text) {
+    const auto c = static_cast<std::uint32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    AppendUtf8(out, c);
+  }
+  return true;
 }
 
 }  // namespace
@@ -51,12 +62,14 @@ void LowerCaseInPlace(std::string& text) {
 std::optional<std::string> WideToUtf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const wchar_t wc : text) {
-    const auto c = static_cast<std::uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    AppendUtf8(out, c);
-  }
+  if (!AppendUtf8Of(text, out)) return std::nullopt;
   return out;
+}
+
+bool AppendWideAsUtf8(std::wstring_view text, Secret& out) {
+  // Four bytes are the most one code point takes.
+  out.reserve(out.size() + 4 * text.size());
+  return AppendUtf8Of(text, out);
 }
 
 }  // namespace quastor::db

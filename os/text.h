@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secret.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ bool IsMultibyteCodePage();
 // two different texts never give the same bytes. On Linux the plain C/POSIX locale counts as
 // UTF-8, as Qt and Python take it.
 std::optional<std::string> WideToLocale(std::wstring_view text);
+// The same for a password: the bytes go straight into a Secret, and the scratch bytes of the
+// conversion are erased.
+std::optional<Secret> WideToLocaleSecret(std::wstring_view text);
 
 // Wide characters (Unicode code points) as UTF-8; nullopt for a value that is no code point
 // (a surrogate, or beyond U+10FFFF).

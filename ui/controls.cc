@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "modeless_dialog.h"
+#include "os/erase_secret.h"
 #include "os/text.h"
 
 #include <string_view>
@@ -42,13 +43,25 @@ void WLabel::SetAutoSize(bool on) {
   if (on && window() != nullptr) window()->FitToText();
 }
 
+namespace {
+
+// A pasted NUL would end the text wherever it goes as a C string: it ends it here.
+std::wstring_view UpToNul(std::wstring_view text) { return text.substr(0, text.find(L'\0')); }
+
+}  // namespace
+
 std::optional<std::string> WTextBox::Text() const {
   if (window() == nullptr) return std::string();
   const std::wstring text = window()->WideText();
-  // A pasted NUL would end the text wherever it goes as a C string: it ends it here.
-  std::wstring_view up_to_nul(text);
-  up_to_nul = up_to_nul.substr(0, up_to_nul.find(L'\0'));
-  return db::WideToLocale(up_to_nul);
+  return db::WideToLocale(UpToNul(text));
+}
+
+std::optional<db::Secret> WTextBox::SecretText() const {
+  if (window() == nullptr) return db::Secret();
+  std::wstring text = window()->WideText();
+  std::optional<db::Secret> secret = db::WideToLocaleSecret(UpToNul(text));
+  db::EraseSecret(text.data(), text.size() * sizeof(wchar_t));
+  return secret;
 }
 
 std::size_t WTextBox::TextLength() const {
