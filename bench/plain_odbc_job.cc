@@ -1,13 +1,17 @@
 // The report job written straight against ODBC, with no layer of Quastor in between: the
 // yardstick for what the same work costs through the driver manager and the driver.
 //
-//   bench_plain_odbc_job <data source> <desktop folder>
+//   bench_plain_odbc_job [--report-calls] <data source> <desktop folder>
 //
 // SQLDriverConnect, SQLExecDirect, SQLFetch and SQLGetData on the driver's default cursor; the
-// column types are known, so nothing is described. It builds the same text, digests it with
-// OpenSSL's MD5 and writes the same file the same way (temporary file, fsync, rename), so its
-// output must be byte for byte Quastor's. Credentials come from QUASTOR_BENCH_UID and
-// QUASTOR_BENCH_PWD. Exit code 0 when the file was written.
+// column types are known, so nothing is described. With --report-calls it asks the driver for
+// what Quastor's queries must ask for: a static cursor, SQLPrepare and SQLExecute, the columns
+// described (SQLDescribeCol, SQLColAttributes) and SQLExtendedFetch. Some drivers pay for
+// those in round trips (psqlODBC looks the described columns up in the catalog), so the
+// difference between the two modes is the cost of the calls, not of Quastor. It builds the same
+// text, digests it with OpenSSL's MD5 and writes the same file the same way (temporary file, fsync,
+// rename), so its output must be byte for byte Quastor's. Credentials come from QUASTOR_BENCH_UID
+// and QUASTOR_BENCH_PWD. Exit code 0 when the file was written.
 
 #include "db/statements.h"
 
@@ -47,6 +51,8 @@ void Lap(const char* phase) {
 }
 
 bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+bool g_report_calls = false;
 
 // The three ODBC handles, freed in reverse order.
 struct Handles {
@@ -111,16 +117,42 @@ void AppendInteger(SQLHSTMT stmt, SQLUSMALLINT column, std::string& out) {
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
+// The column descriptions that Quastor's queries take before the first row; the answers are not
+// needed here.
+void DescribeColumns(SQLHSTMT stmt) {
+  SQLSMALLINT count = 0;
+  SQLNumResultCols(stmt, &count);
+  for (SQLUSMALLINT column = 1; column <= count; ++column) {
+    SQLSMALLINT type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    SQLDescribeCol(stmt, column, nullptr, 0, nullptr, &type, &size, &digits, &nullable);
+    SQLLEN is_unsigned = 0;
+    SQLColAttributes(stmt, column, SQL_COLUMN_UNSIGNED, nullptr, 0, nullptr, &is_unsigned);
+  }
+}
+
 bool Execute(const Statement& s, const char* sql) {
-  return s.stmt != SQL_NULL_HSTMT &&
-         Ok(SQLExecDirect(s.stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS));
+  if (s.stmt == SQL_NULL_HSTMT) return false;
+  auto* text = reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql));
+  if (!g_report_calls) return Ok(SQLExecDirect(s.stmt, text, SQL_NTS));
+  SQLSetStmtOption(s.stmt, SQL_CURSOR_TYPE, SQL_CURSOR_STATIC);
+  if (!Ok(SQLPrepare(s.stmt, text, SQL_NTS)) || !Ok(SQLExecute(s.stmt))) return false;
+  DescribeColumns(s.stmt);
+  return true;
+}
+
+bool Fetch(SQLHSTMT stmt) {
+  if (!g_report_calls) return Ok(SQLFetch(stmt));
+  SQLULEN rows = 0;
+  SQLUSMALLINT status = SQL_ROW_SUCCESS;
+  return Ok(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &rows, &status));
 }
 
 bool BuildText(const Statement& einstellungen, const Statement& konfiguration, std::string& text) {
   if (!Execute(einstellungen, quastor::db::kEinstellungenSQL)) return false;
   if (!Execute(konfiguration, quastor::db::kKonfigurationSQL)) return false;
   Lap("open");
-  while (Ok(SQLFetch(einstellungen.stmt))) {
+  while (Fetch(einstellungen.stmt)) {
     AppendText(einstellungen.stmt, 1, text);
     text.push_back(';');
     AppendText(einstellungen.stmt, 2, text);
@@ -128,7 +160,7 @@ bool BuildText(const Statement& einstellungen, const Statement& konfiguration, s
   }
   text.push_back('\n');
 
-  while (Ok(SQLFetch(konfiguration.stmt))) {
+  while (Fetch(konfiguration.stmt)) {
     AppendInteger(konfiguration.stmt, 1, text);
     text.push_back(';');
     AppendText(konfiguration.stmt, 2, text);
@@ -188,8 +220,13 @@ bool WriteReport(const std::string& desktop, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--report-calls") == 0) {
+    g_report_calls = true;
+    --argc;
+    ++argv;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <data source> <desktop folder>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--report-calls] <data source> <desktop folder>\n", argv[0]);
     return 2;
   }
   const std::string data_source = argv[1];

@@ -71,6 +71,8 @@ void RecordFailure(OdbcCallRecord& record, std::string_view function, std::strin
 
 namespace detail {
 
+void ClearDiagnostics(OdbcCallRecord& record) { record.diagnostics.clear(); }
+
 void FinishCall(const OdbcApi& api, OdbcCallRecord& record, OdbcHandleKind kind, SQLHANDLE handle,
                 bool entry_missing, std::string_view hidden) {
   record.diagnostics.clear();

@@ -47,6 +47,8 @@ namespace detail {
 // point), takes `hidden` out of every message, and tells the sink.
 void FinishCall(const OdbcApi& api, OdbcCallRecord& record, OdbcHandleKind kind, SQLHANDLE handle,
                 bool entry_missing, std::string_view hidden);
+// Out of line, so that the successful call - one per value read - stays small enough to inline.
+void ClearDiagnostics(OdbcCallRecord& record);
 
 template <typename First, typename... Rest>
 SQLHANDLE FirstOf(First first, Rest...) {
@@ -61,7 +63,8 @@ SQLRETURN Call(const OdbcApi& api, OdbcCallRecord& record, std::string_view hidd
   record.function = kEntry.name;
   record.return_code = rc;
   if (rc == SQL_SUCCESS) [[likely]] {
-    if (!record.diagnostics.empty()) record.diagnostics.clear();
+    if (!record.diagnostics.empty()) [[unlikely]]
+      ClearDiagnostics(record);
     return rc;
   }
   SQLHANDLE handle = SQL_NULL_HANDLE;

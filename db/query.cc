@@ -13,6 +13,15 @@ constexpr std::size_t kInitialPieceSize = 256;
 
 bool IsCharacter(SQLSMALLINT c_type) { return c_type == SQL_C_CHAR; }
 
+// The length of the text up to its first NUL, at most `limit`. Most values are a few bytes,
+// for which a plain loop costs less than the library call.
+std::size_t TextLength(const char* text, std::size_t limit) {
+  if (limit > 16) return strnlen(text, limit);
+  std::size_t length = 0;
+  while (length < limit && text[length] != '\0') ++length;
+  return length;
+}
+
 }  // namespace
 
 WQuery::~WQuery() { Detach(); }
@@ -180,10 +189,10 @@ bool WQuery::Fetch(SQLUSMALLINT direction) {
   return has_row_;
 }
 
-const WDataValue& WQuery::GetValue(int column, SQLSMALLINT c_type) {
+const WDataValue& WQuery::ReadValue(int column, SQLSMALLINT c_type) {
   static const WDataValue kEmpty;
   if (!open_ || !has_row_ || column < 1 || column > ColumnCount()) return kEmpty;
-  if (column >= next_column_) ReadColumnsUpTo(column, c_type);
+  ReadColumnsUpTo(column, c_type);
   return values_[static_cast<std::size_t>(column - 1)];
 }
 
@@ -193,7 +202,15 @@ void WQuery::ReadColumnsUpTo(int column, SQLSMALLINT c_type) {
     const SQLSMALLINT type = (next_column_ == column && c_type != SQL_C_DEFAULT)
                                  ? c_type
                                  : description.default_transfer_type;
-    ReadColumn(next_column_, type, values_[static_cast<std::size_t>(next_column_ - 1)]);
+    WDataValue& value = values_[static_cast<std::size_t>(next_column_ - 1)];
+    // Text and 32-bit integers are nearly every column: they skip the dispatch over all types.
+    if (type == SQL_C_CHAR) {
+      ReadWhole(next_column_, type, value);
+    } else if (type == SQL_C_SLONG) {
+      ReadFixed<WDVSLongRef>(next_column_, type, value);
+    } else {
+      ReadColumn(next_column_, type, value);
+    }
   }
 }
 
@@ -234,7 +251,8 @@ void WQuery::ReadColumn(int column, SQLSMALLINT c_type, WDataValue& value) {
 // A fixed-size value goes straight into its representation.
 template <typename Ref>
 void WQuery::ReadFixed(int column, SQLSMALLINT c_type, WDataValue& value) {
-  Ref& ref = std::holds_alternative<Ref>(value) ? std::get<Ref>(value) : value.emplace<Ref>();
+  Ref* slot = std::get_if<Ref>(&value);
+  Ref& ref = slot != nullptr ? *slot : value.emplace<Ref>();
   SQLLEN indicator = 0;
   const SQLRETURN rc = CallOdbc<&OdbcApi::GetData>(
       api(), last_call_, statement_.get(), static_cast<SQLUSMALLINT>(column), c_type,
@@ -248,13 +266,11 @@ void WQuery::ReadWhole(int column, SQLSMALLINT c_type, WDataValue& value) {
   // as its values fit what the column held before.
   std::string* out = nullptr;
   if (IsCharacter(c_type)) {
-    out = &(std::holds_alternative<WDVCharRef>(value) ? std::get<WDVCharRef>(value)
-                                                      : value.emplace<WDVCharRef>())
-               .text;
+    WDVCharRef* slot = std::get_if<WDVCharRef>(&value);
+    out = &(slot != nullptr ? *slot : value.emplace<WDVCharRef>()).text;
   } else {
-    out = &(std::holds_alternative<WDVBinaryRef>(value) ? std::get<WDVBinaryRef>(value)
-                                                        : value.emplace<WDVBinaryRef>())
-               .bytes;
+    WDVBinaryRef* slot = std::get_if<WDVBinaryRef>(&value);
+    out = &(slot != nullptr ? *slot : value.emplace<WDVBinaryRef>()).bytes;
   }
   if (!GetDataInPieces(column, c_type, *out)) value = std::monostate{};
 }
@@ -262,21 +278,43 @@ void WQuery::ReadWhole(int column, SQLSMALLINT c_type, WDataValue& value) {
 // SQLGetData until the value is whole. The buffer grows to the size the driver announces, or
 // doubles while the driver cannot tell the total (SQL_NO_TOTAL). False for NULL or a failure.
 bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
-  const OdbcApi& odbc = api();
-  // A character piece ends with a NUL that is not part of the value.
-  const std::size_t terminator = IsCharacter(c_type) ? 1 : 0;
   // Nearly every value fits the first piece. It goes to the stack, and only the bytes the
   // driver delivered are copied: a short value costs neither an allocation nor clearing a
   // buffer the size of the longest value seen.
   char first_piece[kInitialPieceSize];
+  SQLLEN indicator = 0;
+  const SQLRETURN rc = CallOdbc<&OdbcApi::GetData>(
+      api(), last_call_, statement_.get(), static_cast<SQLUSMALLINT>(column), c_type,
+      static_cast<SQLPOINTER>(first_piece), SQLLEN{sizeof first_piece}, &indicator);
+  if (rc == SQL_SUCCESS && indicator >= 0) [[likely]] {
+    // The whole value in one piece. Everything after a NUL is not part of the text.
+    const bool text = IsCharacter(c_type);
+    std::size_t delivered =
+        std::min(static_cast<std::size_t>(indicator), sizeof first_piece - (text ? 1 : 0));
+    if (text) delivered = TextLength(first_piece, delivered);
+    out.assign(first_piece, delivered);
+    return true;
+  }
+  return GetRemainingPieces(column, c_type, rc, indicator, first_piece, out);
+}
+
+// Everything but a value that arrived whole in the first piece: NULL, no data, a failure, or a
+// value longer than the piece. `rc` and `indicator` are what the first SQLGetData gave.
+bool WQuery::GetRemainingPieces(int column, SQLSMALLINT c_type, SQLRETURN rc, SQLLEN indicator,
+                                char* first_piece, std::string& out) {
+  const OdbcApi& odbc = api();
+  // A character piece ends with a NUL that is not part of the value.
+  const std::size_t terminator = IsCharacter(c_type) ? 1 : 0;
   char* piece = first_piece;
-  std::size_t room = sizeof first_piece;
+  std::size_t room = kInitialPieceSize;
   std::size_t length = 0;  // bytes of the value gathered so far
   for (bool first = true;; first = false) {
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = CallOdbc<&OdbcApi::GetData>(
-        odbc, last_call_, statement_.get(), static_cast<SQLUSMALLINT>(column), c_type,
-        static_cast<SQLPOINTER>(piece), static_cast<SQLLEN>(room), &indicator);
+    if (!first) {
+      indicator = 0;
+      rc = CallOdbc<&OdbcApi::GetData>(
+          odbc, last_call_, statement_.get(), static_cast<SQLUSMALLINT>(column), c_type,
+          static_cast<SQLPOINTER>(piece), static_cast<SQLLEN>(room), &indicator);
+    }
     if (rc == SQL_NO_DATA) {
       if (!first) break;  // the previous piece was the last
       return false;       // nothing to read: an empty value, as some drivers give for no bytes
@@ -303,7 +341,7 @@ bool WQuery::GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out) {
                                   : std::min(static_cast<std::size_t>(indicator), capacity);
       if (first) {
         // A value in one piece: everything after a NUL is not part of the text.
-        if (terminator) delivered = strnlen(piece, delivered);
+        if (terminator) delivered = TextLength(piece, delivered);
         out.assign(piece, delivered);
         return true;
       }

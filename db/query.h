@@ -53,7 +53,12 @@ class WQuery {
   // fetch or a value the driver could not convert. Columns may be asked for in any order. Another
   // transfer type than SQL_C_DEFAULT counts only when the column has not been read from the current
   // row yet. The reference stays valid until the query moves to another row or closes.
-  const WDataValue& GetValue(int column, SQLSMALLINT c_type = SQL_C_DEFAULT);
+  const WDataValue& GetValue(int column, SQLSMALLINT c_type = SQL_C_DEFAULT) {
+    // A column already read from this row is at hand: next_column_ is past 1 only while a
+    // fetched row is current.
+    if (column >= 1 && column < next_column_) return values_[static_cast<std::size_t>(column - 1)];
+    return ReadValue(column, c_type);
+  }
 
   bool IsOpen() const { return open_; }
   bool HasStatement() const { return static_cast<bool>(statement_); }
@@ -83,6 +88,7 @@ class WQuery {
   bool Execute();
   void DescribeColumns();
   void ForgetResult();
+  const WDataValue& ReadValue(int column, SQLSMALLINT c_type);
   // Reads the current row's columns from the first unread one up to `column`.
   void ReadColumnsUpTo(int column, SQLSMALLINT c_type);
   void ReadColumn(int column, SQLSMALLINT c_type, WDataValue& value);
@@ -91,6 +97,8 @@ class WQuery {
   void ReadWhole(int column, SQLSMALLINT c_type, WDataValue& value);
   void NoteFailedValue();
   bool GetDataInPieces(int column, SQLSMALLINT c_type, std::string& out);
+  bool GetRemainingPieces(int column, SQLSMALLINT c_type, SQLRETURN rc, SQLLEN indicator,
+                          char* first_piece, std::string& out);
   const OdbcApi& api() const;
 
   WODBCTransaction* transaction_ = nullptr;

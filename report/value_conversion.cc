@@ -17,7 +17,7 @@ template <typename Integer>
 void AppendDecimal(std::string& out, Integer value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 // printf's "%0<width>d": the sign first, then zeros up to the width, then the digits.
@@ -116,6 +116,11 @@ void AppendSignedDecimal(std::string& out, uint32_t value) {
 }
 
 void AppendValueText(std::string& out, const db::WDataValue& value) {
+  // Text is what nearly every report field holds: it skips the dispatch over all types.
+  if (const auto* text = std::get_if<db::WDVCharRef>(&value)) {
+    out.append(text->text);
+    return;
+  }
   std::visit(
       [&out](const auto& v) {
         using T = std::decay_t<decltype(v)>;
@@ -159,7 +164,13 @@ std::string ValueToText(const db::WDataValue& value, bool* exact) {
 }
 
 uint32_t ValueToUInt32(const db::WDataValue& value, bool* exact) {
+  // An integer column's value, as nearly every row has it, skips the dispatch over all types.
   bool is_exact = false;
+  if (const auto* number = std::get_if<db::WDVSLongRef>(&value)) {
+    const std::uint32_t result = SignedToUInt32(number->value, is_exact);
+    if (exact != nullptr) *exact = is_exact;
+    return result;
+  }
   const std::uint32_t result = std::visit(
       [&is_exact](const auto& v) -> std::uint32_t {
         using T = std::decay_t<decltype(v)>;

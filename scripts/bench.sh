@@ -2,6 +2,8 @@
 # Benchmarks of Quastor's report job and start-up, in one run:
 #   1. Quastor's report job through db/ and report/ (bench_report_job), no window;
 #   2. the same job as a plain ODBC loop (bench_plain_odbc_job): the limit through ODBC;
+#   2b. the plain loop making the calls Quastor's queries must make (--report-calls: static
+#      cursor, prepare, described columns, SQLExtendedFetch): what those calls cost by themselves;
 #   3. psql exporting the same rows with COPY, then md5sum: the native peer;
 #   4. start-up to the mapped login form under a private Xvfb, against a bare Qt dialog;
 #   5. the data source search with 100 / 1,000 / 10,000 data sources, "BrimselN" the last
@@ -110,7 +112,9 @@ export ODBCSYSINI="$state/odbc" ODBCINI="$state/user-odbc.ini"
 export QUASTOR_BENCH_UID=dba QUASTOR_BENCH_PWD="$bench_password"
 unset PGPASSWORD
 
-# The native peer: the same rows through COPY in one psql session, then md5sum of the file.
+# The native peer: the same rows through COPY in one psql session, then md5sum of the file. The
+# file is synced to disk, as the report is: otherwise the next case's fsync would pay for
+# writing it out (ext4 commits other files' pending data with the journal).
 cat >"$state/psql_export.sh" <<'SH'
 psql -X -q -v ON_ERROR_STOP=1 >"$1/copy.txt" <<'SQL'
 COPY (SELECT einstellung, wert FROM dba.einstellungen
@@ -118,6 +122,7 @@ COPY (SELECT einstellung, wert FROM dba.einstellungen
 COPY (SELECT bestellnr, installiert, demo, demoanzahl FROM dba.konfiguration
       ORDER BY bestellnr) TO STDOUT (DELIMITER ';');
 SQL
+sync "$1/copy.txt"
 md5sum "$1/copy.txt" >"$1/copy.md5"
 SH
 
@@ -128,12 +133,17 @@ mkdir -p "$results"
 run_jobs_once() {
   local rows=$1 counted=$2 out="$state/out/$1" sink
   mkdir -p "$out/quastor" "$out/plain" "$out/psql"
-  for case_name in quastor plain psql; do
+  mkdir -p "$out/calls"
+  for case_name in quastor plain calls psql; do
     sink="$results/${case_name}_$rows"
     [ "$counted" = yes ] || sink="$state/warmup"
     case $case_name in
       quastor) "$measure" "$sink" "$bin/bench/bench_report_job" "brimsel_$rows" "$out/quastor" ;;
       plain) "$measure" "$sink" "$bin/bench/bench_plain_odbc_job" "brimsel_$rows" "$out/plain" ;;
+      calls)
+        "$measure" "$sink" "$bin/bench/bench_plain_odbc_job" --report-calls "brimsel_$rows" \
+          "$out/calls"
+        ;;
       psql)
         "$measure" "$sink" env PGUSER=dba PGPASSWORD="$bench_password" \
           PGDATABASE="brimsel_$rows" sh "$state/psql_export.sh" "$out/psql"
@@ -144,10 +154,12 @@ run_jobs_once() {
 
 check_outputs() {
   local rows=$1 out="$state/out/$1" lines
-  if ! cmp -s "$out/quastor/BRMSKonf.dat" "$out/plain/BRMSKonf.dat"; then
-    echo "bench.sh: Quastor's report and the plain loop's differ at $rows rows" >&2
-    exit 1
-  fi
+  for other in plain calls; do
+    if ! cmp -s "$out/quastor/BRMSKonf.dat" "$out/$other/BRMSKonf.dat"; then
+      echo "bench.sh: Quastor's report and the $other loop's differ at $rows rows" >&2
+      exit 1
+    fi
+  done
   # Digest line, name line, five settings, the empty line, one line per row.
   lines=$(wc -l <"$out/quastor/BRMSKonf.dat")
   if [ "$lines" -ne $((rows + 8)) ]; then
@@ -217,11 +229,12 @@ verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "ok" : "MISSED") }'
 echo
 printf '%-30s %9s %11s %10s %5s\n' "case" "rows" "median ms" "peak MiB" "runs"
 for rows in "${sizes[@]}"; do
-  for case_name in quastor plain psql; do
+  for case_name in quastor plain calls psql; do
     file="$results/${case_name}_$rows"
     case $case_name in
       quastor) label="Quastor report job" ;;
       plain) label="plain ODBC loop" ;;
+      calls) label="plain loop, Quastor's calls" ;;
       psql) label="psql COPY + md5sum" ;;
     esac
     printf '%-30s %9s %11.1f %10.1f %5s\n' "$label" "$rows" "$(median "$file" 1)" \
@@ -243,13 +256,20 @@ for rows in "${sizes[@]}"; do
   wall=$(ratio "$(median "$q" 1)" "$(median "$p" 1)")
   memory=$(ratio "$(median "$q" 2)" "$(median "$p" 2)")
   printf '  %9s rows: Quastor / plain loop  wall %sx, peak memory %sx\n' "$rows" "$wall" "$memory"
+  printf '  %9s rows: Quastor / loop with its calls wall %sx, peak memory %sx\n' "$rows" \
+    "$(ratio "$(median "$q" 1)" "$(median "$results/calls_$rows" 1)")" \
+    "$(ratio "$(median "$q" 2)" "$(median "$results/calls_$rows" 2)")"
   printf '  %9s rows: plain loop / psql COPY wall %sx, peak memory %sx\n' "$rows" \
     "$(ratio "$(median "$p" 1)" "$(median "$c" 1)")" "$(ratio "$(median "$p" 2)" "$(median "$c" 2)")"
   printf '  %9s rows: Quastor / psql COPY   wall %sx\n' "$rows" \
     "$(ratio "$(median "$q" 1)" "$(median "$c" 1)")"
-  if [ "$rows" = 1000000 ]; then
-    printf '  targets at 1,000,000 rows: wall %sx <= 1.10 %s, peak memory %sx <= 1.25 %s\n' \
-      "$wall" "$(verdict "$wall" 1.10)" "$memory" "$(verdict "$memory" 1.25)"
+  target=""
+  [ "$rows" = 1000 ] && target=1.10
+  [ "$rows" = 1000000 ] && target=1.05
+  if [ -n "$target" ]; then
+    printf '  target at %s rows: wall %sx <= %s %s, peak memory %sx <= %s %s\n' "$rows" \
+      "$wall" "$target" "$(verdict "$wall" "$target")" "$memory" "$target" \
+      "$(verdict "$memory" "$target")"
   fi
 done
 if [ -f "$results/quastor_100000" ] && [ -f "$results/quastor_1000000" ]; then
@@ -261,7 +281,7 @@ if [ -f "$results/quastor_100000" ] && [ -f "$results/quastor_1000000" ]; then
   done
 fi
 startup=$(ratio "$(median "$results/startup_quastor" 1)" "$(median "$results/startup_bare" 1)")
-printf '  start-up, Quastor / bare dialog: %sx <= 1.2 %s\n' "$startup" "$(verdict "$startup" 1.2)"
+printf '  start-up, Quastor / bare dialog: %sx <= 1.10 %s\n' "$startup" "$(verdict "$startup" 1.10)"
 
 echo
 for rows in "${sizes[@]}"; do
