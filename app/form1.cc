@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace quastor::app {
 namespace {
@@ -200,9 +201,9 @@ bool Form1::FindDatabase() {
     RequestClose();
   }
 
-  char path[db::kMaxPath];
+  std::string path;
   if (GetDesktopFolder(path)) {
-    desktop_path = path;
+    desktop_path = std::move(path);
   } else {
     ShowError(nullptr, kNoDesktopMessage);
     RequestClose();
@@ -214,7 +215,7 @@ std::string Form1::FindDataSourceInRegistry() {
   return db::FindDataSourceInRegistry(&datasource_listed_name);
 }
 
-bool Form1::GetDesktopFolder(char (&buffer)[db::kMaxPath]) { return db::GetDesktopFolder(buffer); }
+bool Form1::GetDesktopFolder(std::string& path) { return db::GetDesktopFolder(path); }
 
 std::optional<std::string> Form1::BuildReportText() {
   return report::BuildReportText(*query_einstellungen, *query_konfiguration);
