@@ -1,6 +1,6 @@
 // The program's entry point on Windows, a GUI program (no console): the class library's Win32
-// back end runs the application. The program takes no arguments, and the dialog's own style
-// decides how it is shown.
+// back end runs the application. The program takes no arguments (those given are handed on to
+// the 32-bit program where it takes over), and the dialog's own style decides how it is shown.
 #include "application.h"
 #include "db/odbc_log.h"
 #include "os/text.h"
