@@ -1,7 +1,9 @@
 // The 64-bit program's hand-over to the 32-bit one, in the parts that need no registry and no
-// process: the decision from what was found, the other program's path and command line.
+// process: the decision from what was found, the other program's path and command line, and
+// the folders of PATH that stay searchable for DLLs.
 
 #include "db/odbc_worlds.h"
+#include "os/dll_search.h"
 #include "os/x86_program.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,31 @@ TEST(X86Program, LongPathsGetThePrefix) {
   const std::wstring fits = L"C:\\" + std::wstring(256, L'c');
   EXPECT_EQ(WithLongPathPrefix(fits), fits);
   EXPECT_EQ(WithLongPathPrefix(fits + L"d"), L"\\\\?\\" + fits + L"d");
+}
+
+TEST(DllSearchFolders, OnlyTheAbsoluteFoldersOfPathInOrder) {
+  struct Case {
+    const char* description;
+    std::wstring path;
+    std::vector<std::wstring> folders;
+  };
+  const Case cases[] = {
+      {"drive paths with either separator",
+       L"C:\\Windows\\system32;D:/Oracle/bin;C:\\Windows",
+       {L"C:\\Windows\\system32", L"D:/Oracle/bin", L"C:\\Windows"}},
+      {"a share", L"\\\\server\\odbc\\bin", {L"\\\\server\\odbc\\bin"}},
+      {"relative entries and the current folder",
+       L".;bin;..\\lib;C:bin;\\tools;C:\\ok",
+       {L"C:\\ok"}},
+      {"empty entries", L";;C:\\a;;", {L"C:\\a"}},
+      {"quotes removed, a ';' inside them kept",
+       L"\"C:\\Program Files\\A;B\";\"bin\";C:\\c",
+       {L"C:\\Program Files\\A;B", L"C:\\c"}},
+      {"nothing", L"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AbsoluteFoldersOfPath(c.path), c.folders) << c.description;
+  }
 }
 
 }  // namespace
