@@ -78,6 +78,9 @@ e2e_write_odbc_config() {
 # psqlODBC on Windows asks for the ANSI code page.
 e2e_datasource_section() {
   printf '[%s]\nDriver=PostgreSQL ANSI\nServername=%s\nPort=%s\nDatabase=%s\n' "$1" "$PGHOST" "$PGPORT" "$db"
+  e2e_client_encoding_setting
+}
+e2e_client_encoding_setting() {
   [ -z "${e2e_client_encoding:-}" ] || printf "ConnSettings=SET client_encoding TO '%s'\n" "$e2e_client_encoding"
 }
 
@@ -213,6 +216,7 @@ e2e_wake_listener() { : >"$work/listener.wake"; }
 # A data source section of the silent listener, as odbc.ini text.
 e2e_silent_datasource_section() {
   printf '[%s]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=%s\nDatabase=%s\n' "$1" "$silent_port" "$db"
+  e2e_client_encoding_setting
 }
 
 # Another session takes dba.konfiguration for itself and keeps it in an open transaction; true
