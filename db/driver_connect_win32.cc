@@ -82,16 +82,21 @@ bool ConnectWide(const OdbcApi& api, OdbcCallRecord& record, const ConnectReques
   if (!data_source_utf8 ||
       !connect_string.AssignUtf8(
           BuildConnectString(request.user, request.password, *data_source_utf8).view())) {
-    // Connect text is made from wide text by the same conversion: this does not happen.
+    // Connect text from the boxes is UTF-8 by WideToConnectText; other bytes are refused, not
+    // guessed at.
     RecordFailure(record, kOdbcEntryPoint<&OdbcApi::DriverConnectW>.name,
                   "the connect string cannot be converted to UTF-16");
     return false;
   }
+  // What the driver says comes through SQLError in the ANSI code page: the password is hidden
+  // in that form (UTF-8 when the code page cannot hold it, so that something is hidden).
+  const std::optional<Secret> ansi_password = Utf8ToAnsiSecret(request.password);
+  const std::string_view hidden = ansi_password ? ansi_password->view() : request.password;
   SQLWCHAR completed[kCompletedSize] = {};
   const SQLRETURN rc = CallOdbcHiding<&OdbcApi::DriverConnectW>(
-      request.password, api, record, request.connection, request.owner_window,
-      connect_string.data(), SQLSMALLINT{SQL_NTS}, completed, kCompletedSize,
-      static_cast<SQLSMALLINT*>(nullptr), request.completion);
+      hidden, api, record, request.connection, request.owner_window, connect_string.data(),
+      SQLSMALLINT{SQL_NTS}, completed, kCompletedSize, static_cast<SQLSMALLINT*>(nullptr),
+      request.completion);
   // The completed string carries the password too.
   EraseSecret(completed, sizeof completed);
   return Succeeded(rc);
