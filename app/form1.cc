@@ -242,11 +242,12 @@ bool Form1::cb_start_Click() {
   close_requested_during_start_ = false;
   cb_start->Enable(false);
   transaction_1->SetDataSourceName(datasource_name);
-  const std::optional<std::string> user = textb_user->Text();
+  const std::optional<std::string> user = textb_user->ConnectText();
   std::optional<db::Secret> password = textb_passwort->SecretText();
 
-  // A text that the locale cannot write is never sent in a changed form: it fails as a wrong
-  // password does, without asking the driver.
+  // A text that the connect cannot take is never sent in a changed form: it fails as a wrong
+  // password does, without asking the driver. On Linux that is a character the locale's
+  // character set lacks; on Windows the connect is in UTF-16 and takes them all.
   ReportOutcome outcome{ReportOutcomeKind::kConnectRefused, ""};
   if (user && password) {
     outcome = RunReportInBackground(ReportRunInput{
