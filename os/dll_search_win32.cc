@@ -1,5 +1,7 @@
 #include "dll_search.h"
 
+#include "wide_path_win32.h"
+
 #include <windows.h>
 
 #include <string>
@@ -30,17 +32,7 @@ std::wstring CurrentFolder() {
 }
 
 std::wstring ProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
-  }
+  const std::wstring path = OwnProgramPath();
   const std::size_t separator = path.find_last_of(L"\\/");
   return separator == std::wstring::npos ? std::wstring() : FullFolder(path.substr(0, separator));
 }

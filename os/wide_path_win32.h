@@ -26,4 +26,7 @@ inline constexpr std::size_t kLongPathFrom = 248;
 // not absolute (which Windows completes from the current folder) stays as it is.
 std::wstring LongPathForm(std::wstring_view path);
 
+// The running program's path, however long (the buffer grows until it fits); empty on failure.
+std::wstring OwnProgramPath();
+
 }  // namespace quastor::db

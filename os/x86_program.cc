@@ -1,13 +1,6 @@
 #include "x86_program.h"
 
 namespace quastor::db {
-namespace {
-
-// Windows' MAX_PATH, the longest path the wide functions take without the prefix, NUL included.
-constexpr std::size_t kMaxPath = 260;
-
-}  // namespace
-
 std::wstring X86ProgramPath(std::wstring_view own_path) {
   const std::size_t separator = own_path.find_last_of(L"\\/");
   if (separator == std::wstring_view::npos) return {};
@@ -32,14 +25,6 @@ std::wstring CommandLineFor(std::wstring_view program, std::wstring_view argumen
   line += L'"';
   line.append(arguments);
   return line;
-}
-
-std::wstring WithLongPathPrefix(std::wstring_view path) {
-  if (path.size() < kMaxPath || path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) {
-    return std::wstring(path);
-  }
-  if (path.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + std::wstring(path.substr(2));
-  return L"\\\\?\\" + std::wstring(path);
 }
 
 }  // namespace quastor::db

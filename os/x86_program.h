@@ -26,10 +26,6 @@ std::wstring_view ArgumentsOfCommandLine(std::wstring_view command_line);
 // them): the program's path in quotes, then the arguments.
 std::wstring CommandLineFor(std::wstring_view program, std::wstring_view arguments);
 
-// A path of MAX_PATH (260) characters or more with the prefix that lets the wide functions take
-// it ("\\?\", for a share "\\?\UNC\"); a shorter or already prefixed one as it is.
-std::wstring WithLongPathPrefix(std::wstring_view path);
-
 // Starts the 32-bit program with this process's arguments and waits for it without a window of
 // its own; its exit code, or nullopt when it is missing or cannot be started. Linux has one
 // program for every ODBC driver: nullopt.

@@ -1,5 +1,7 @@
 #include "x86_program.h"
 
+#include "wide_path_win32.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -13,22 +15,6 @@ struct HandleCloser {
 };
 using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
-// This program's path, however long: the buffer grows until the path fits with its NUL.
-std::wstring OwnProgramPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    // Paths end at 32767 characters.
-    if (path.size() >= 32768) return {};
-    path.resize(path.size() * 2);
-  }
-}
-
 bool IsFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -39,7 +25,7 @@ bool IsFile(const std::wstring& path) {
 std::optional<int> RunX86Program() {
   const std::wstring program = X86ProgramPath(OwnProgramPath());
   if (program.empty()) return std::nullopt;
-  const std::wstring reachable = WithLongPathPrefix(program);
+  const std::wstring reachable = LongPathForm(program);
   if (!IsFile(reachable)) return std::nullopt;
 
   // The other program is shown as this one was asked to be (a shortcut's "minimised", say).

@@ -107,19 +107,6 @@ TEST(X86Program, ArgumentsPassOnExactlyAsTheyCame) {
             L"\"C:\\Program Files\\Quastor\\x86\\quastor.exe\" --eins \"a b\"");
 }
 
-TEST(X86Program, LongPathsGetThePrefix) {
-  const std::wstring long_folder = L"C:\\" + std::wstring(250, L'a');
-  const std::wstring long_path = long_folder + L"\\x86\\quastor.exe";
-  EXPECT_EQ(WithLongPathPrefix(long_path), L"\\\\?\\" + long_path);
-  EXPECT_EQ(WithLongPathPrefix(L"\\\\server\\share\\" + std::wstring(250, L'b')),
-            L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'b'));
-  EXPECT_EQ(WithLongPathPrefix(L"\\\\?\\" + long_path), L"\\\\?\\" + long_path);
-  // 259 characters and the NUL fit: no prefix.
-  const std::wstring fits = L"C:\\" + std::wstring(256, L'c');
-  EXPECT_EQ(WithLongPathPrefix(fits), fits);
-  EXPECT_EQ(WithLongPathPrefix(fits + L"d"), L"\\\\?\\" + fits + L"d");
-}
-
 TEST(DllSearchFolders, OnlyTheAbsoluteFoldersOfPathInOrder) {
   struct Case {
     const char* description;
