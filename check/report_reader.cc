@@ -1,6 +1,8 @@
 #include "check/report_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -13,19 +15,37 @@ constexpr std::size_t kDigestDigits = 32;
 constexpr std::size_t kMaxFirstLine = sizeof kByteOrderMark + kDigestDigits + 8;
 // The decoded text is digested a piece at a time: few calls, a buffer that stays small.
 constexpr std::size_t kDecodedPiece = 64 * 1024;
+constexpr std::size_t kCopyStep = 32;
+constexpr std::size_t kDecodedCapacity = kDecodedPiece + 2 * kCopyStep;
 // The digest covers the text from its fourth byte on: the first three are the start of the data
 // source's name, which is always one of "brimsel.db" and "brimseln".
 constexpr std::size_t kUndigestedBytes = 3;
 constexpr char kTextBegins[] = "bri";
+
+// The index of the first line feed in the kCopyStep bytes at `bytes`, kCopyStep when there is
+// none: eight bytes at a time, without a call per line. The lowest flagged byte of the
+// zero-byte test is exact; only bytes above a true hit can be flagged falsely.
+static_assert(std::endian::native == std::endian::little, "the byte order of x86 and x86-64");
+std::size_t FirstLineFeed(const unsigned char* bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  for (std::size_t at = 0; at < kCopyStep; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    const std::uint64_t line_feeds = word ^ (kOnes * '\n');
+    const std::uint64_t zero_bytes = (line_feeds - kOnes) & ~line_feeds & kHighs;
+    if (zero_bytes != 0) return at + static_cast<std::size_t>(std::countr_zero(zero_bytes)) / 8;
+  }
+  return kCopyStep;
+}
 
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 bool IsUpperHex(char c) { return c >= 'A' && c <= 'F'; }
 
 }  // namespace
 
-ReportReader::ReportReader(LineEnds line_ends) : line_ends_(line_ends) {
-  decoded_.reserve(kDecodedPiece);
-}
+ReportReader::ReportReader(LineEnds line_ends)
+    : line_ends_(line_ends), decoded_(new unsigned char[kDecodedCapacity]) {}
 
 bool ReportReader::WantsMore() const {
   return !in_text_ || result_.digest_line == DigestLineKind::kDigest;
@@ -114,6 +134,11 @@ void ReportReader::JudgeFirstLine(bool ended) {
 void ReportReader::FeedText(const unsigned char* data, std::size_t size) {
   const unsigned char* const end = data + size;
   while (data < end) {
+    if (!keeping_lines_ && line_length_ == 0 && held_carriage_returns_ == 0 &&
+        line_ends_ == LineEnds::kAsWritten) {
+      data = FeedConfigurationLines(data, end);
+      if (data == end) return;
+    }
     const auto* line_feed = static_cast<const unsigned char*>(
         std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
     const unsigned char* segment_end = line_feed ? line_feed : end;
@@ -142,6 +167,29 @@ void ReportReader::FeedText(const unsigned char* data, std::size_t size) {
   }
 }
 
+// The bulk of a report: configuration lines shorter than 32 bytes that end in carriage return and
+// line feed, copied without a call per line. Returns where a line of another kind, or the piece's
+// last line, begins: the general loop takes it from there.
+const unsigned char* ReportReader::FeedConfigurationLines(const unsigned char* data,
+                                                          const unsigned char* end) {
+  unsigned char* const decoded = decoded_.get();
+  while (end - data >= static_cast<std::ptrdiff_t>(kCopyStep)) {
+    const std::size_t line_feed = FirstLineFeed(data);
+    if (line_feed == kCopyStep || line_feed == 0 || data[line_feed - 1] != '\r') return data;
+    if (line_feed >= 2 && data[line_feed - 2] == '\r') return data;  // CR CR LF
+    if (decoded_size_ + kCopyStep > kDecodedPiece) FlushDecoded();
+    // One fixed-size copy covers the line (the buffer has room beyond); the line feed then
+    // lands on its place.
+    std::memcpy(decoded + decoded_size_, data, kCopyStep);
+    decoded_size_ += line_feed;
+    decoded[decoded_size_ - 1] = '\n';
+    ++result_.contents.configuration_rows;
+    result_.last_line_feed_bare = false;
+    data += line_feed + 1;
+  }
+  return data;
+}
+
 void ReportReader::EmitHeldCarriageReturns() {
   static constexpr unsigned char kCarriageReturn = '\r';
   for (; held_carriage_returns_ > 0; --held_carriage_returns_) Emit(&kCarriageReturn, 1);
@@ -149,16 +197,21 @@ void ReportReader::EmitHeldCarriageReturns() {
 
 void ReportReader::Emit(const unsigned char* data, std::size_t size) {
   if (size == 0) return;
-  if (decoded_.size() + size > kDecodedPiece) FlushDecoded();
-  decoded_.insert(decoded_.end(), data, data + size);
+  if (decoded_size_ + size > kDecodedPiece) FlushDecoded();
+  if (size > kDecodedPiece) {
+    DigestDecoded(data, size);
+  } else {
+    std::memcpy(decoded_.get() + decoded_size_, data, size);
+    decoded_size_ += size;
+  }
   line_length_ += size;
   if (keeping_lines_) KeepLineBytes(data, size);
 }
 
 void ReportReader::EmitLineFeed() {
   static constexpr unsigned char kLineFeed = '\n';
-  if (decoded_.size() + 1 > kDecodedPiece) FlushDecoded();
-  decoded_.push_back(kLineFeed);
+  if (decoded_size_ + 1 > kDecodedPiece) FlushDecoded();
+  decoded_[decoded_size_++] = kLineFeed;
   EndLine();
 }
 
@@ -217,9 +270,9 @@ void ReportReader::DigestDecoded(const unsigned char* data, std::size_t size) {
 }
 
 void ReportReader::FlushDecoded() {
-  if (decoded_.empty()) return;
-  DigestDecoded(decoded_.data(), decoded_.size());
-  decoded_.clear();
+  if (decoded_size_ == 0) return;
+  DigestDecoded(decoded_.get(), decoded_size_);
+  decoded_size_ = 0;
 }
 
 ReadResult ReportReader::Finish() {

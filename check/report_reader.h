@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ class ReportReader {
   void FeedFirstLine(const unsigned char* data, std::size_t size, std::size_t& used);
   void JudgeFirstLine(bool ended);
   void FeedText(const unsigned char* data, std::size_t size);
+  const unsigned char* FeedConfigurationLines(const unsigned char* data, const unsigned char* end);
   void Emit(const unsigned char* data, std::size_t size);
   void EmitLineFeed();
   void EmitHeldCarriageReturns();
@@ -93,8 +95,10 @@ class ReportReader {
 
   std::size_t held_carriage_returns_ = 0;  // at the end of the last piece, before a possible LF
 
-  // The decoded text of the current piece, digested in one go.
-  std::vector<unsigned char> decoded_;
+  // The decoded text of the current piece, digested in one go; room for a piece and the
+  // 16-byte copies of the bulk loop beyond it.
+  std::unique_ptr<unsigned char[]> decoded_;
+  std::size_t decoded_size_ = 0;
   std::uint64_t decoded_total_ = 0;
   bool line_feed_held_ = false;  // the last decoded byte so far, a line feed, not yet digested
   report::Md5Stream md5_;

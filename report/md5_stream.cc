@@ -45,22 +45,26 @@ void Md5Stream::Block(const unsigned char* block) {
   std::uint32_t words[16];
   for (int i = 0; i < 16; ++i) words[i] = LoadLittleEndian(block + 4 * i);
   std::uint32_t aa = a_, bb = b_, cc = c_, dd = d_;
-  // One loop per round, so that the compiler unrolls each without a branch per step.
-  const auto step = [&](int i, std::uint32_t mixed, int word) {
+  // One loop per round, so that the compiler unrolls each without a branch per step. Each step
+  // adds what does not depend on the previous step's result (`early`) before what does (`late`),
+  // so that only the late part lies on the chain from step to step: the digest is that chain.
+  const auto step = [&](int i, std::uint32_t early, std::uint32_t late, int word) {
     const std::uint32_t next = dd;
     dd = cc;
     cc = bb;
-    bb += RotateLeft(aa + mixed + kSines[i] + words[word], kShifts[i]);
+    bb += RotateLeft(((aa + kSines[i] + words[word]) + early) + late, kShifts[i]);
     aa = next;
   };
+  // F = (b & c) | (~b & d), written d ^ (b & (c ^ d)); G = (d & b) | (~d & c), whose two halves
+  // never share a bit and so add; H = b ^ c ^ d; I = c ^ (b | ~d).
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) step(i, (bb & cc) | (~bb & dd), i);
+  for (int i = 0; i < 16; ++i) step(i, 0, dd ^ (bb & (cc ^ dd)), i);
 #pragma GCC unroll 16
-  for (int i = 16; i < 32; ++i) step(i, (dd & bb) | (~dd & cc), (5 * i + 1) % 16);
+  for (int i = 16; i < 32; ++i) step(i, ~dd & cc, dd & bb, (5 * i + 1) % 16);
 #pragma GCC unroll 16
-  for (int i = 32; i < 48; ++i) step(i, bb ^ cc ^ dd, (3 * i + 5) % 16);
+  for (int i = 32; i < 48; ++i) step(i, 0, bb ^ (cc ^ dd), (3 * i + 5) % 16);
 #pragma GCC unroll 16
-  for (int i = 48; i < 64; ++i) step(i, cc ^ (bb | ~dd), (7 * i) % 16);
+  for (int i = 48; i < 64; ++i) step(i, 0, cc ^ (bb | ~dd), (7 * i) % 16);
   a_ += aa;
   b_ += bb;
   c_ += cc;
