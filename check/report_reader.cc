@@ -11,8 +11,11 @@ namespace {
 
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr std::size_t kDigestDigits = 32;
-// A byte-order mark, the digits and a few carriage returns: a longer first line is no digest.
-constexpr std::size_t kMaxFirstLine = sizeof kByteOrderMark + kDigestDigits + 8;
+// A byte-order mark, the digits and a few carriage returns (a mail client may add one or two):
+// a longer first line is no digest line.
+constexpr std::size_t kMaxDigestLineCarriageReturns = 8;
+constexpr std::size_t kMaxFirstLine =
+    sizeof kByteOrderMark + kDigestDigits + kMaxDigestLineCarriageReturns;
 // The decoded text is digested a piece at a time: few calls, a buffer that stays small.
 constexpr std::size_t kDecodedPiece = 64 * 1024;
 constexpr std::size_t kCopyStep = 32;
@@ -110,6 +113,10 @@ void ReportReader::JudgeFirstLine(bool ended) {
       result_.last_line_feed_bare = true;
     }
     if (carriage_returns > 1) ++result_.doubled_carriage_returns;
+    if (carriage_returns > kMaxDigestLineCarriageReturns) {
+      result_.digest_line = DigestLineKind::kOther;
+      return;
+    }
   }
   if (!seen_bytes_) {
     result_.digest_line = DigestLineKind::kNone;
@@ -143,11 +150,14 @@ void ReportReader::FeedText(const unsigned char* data, std::size_t size) {
         std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
     const unsigned char* segment_end = line_feed ? line_feed : end;
     if (segment_end > data) {
-      EmitHeldCarriageReturns();
       const unsigned char* kept_end = segment_end;
       while (kept_end > data && kept_end[-1] == '\r') --kept_end;
-      Emit(data, static_cast<std::size_t>(kept_end - data));
-      held_carriage_returns_ = static_cast<std::size_t>(segment_end - kept_end);
+      if (kept_end > data) {
+        EmitHeldCarriageReturns();
+        Emit(data, static_cast<std::size_t>(kept_end - data));
+      }
+      // A run of carriage returns may go on from the last piece.
+      held_carriage_returns_ += static_cast<std::size_t>(segment_end - kept_end);
     }
     if (!line_feed) return;
     if (held_carriage_returns_ == 0) {
