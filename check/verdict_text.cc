@@ -209,10 +209,16 @@ std::string VerdictLine(const std::string& file_name, const CheckResult& result,
 
 std::string VerdictJson(const std::string& file_name, const CheckResult& result,
                         const DisplayOptions& options) {
-  std::string json = "{\"file\":" + JsonString(file_name);
-  json += ",\"verdict\":\"" + std::string(VerdictCode(result.verdict)) + "\"";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
+  std::string json = "{\"file\":";
+  json.append(JsonString(file_name)).append(",\"verdict\":\"").append(VerdictCode(result.verdict));
   const char* reason = ReasonCode(result.reason);
-  json += ",\"reason\":" + (reason ? "\"" + std::string(reason) + "\"" : std::string("null"));
+  json.append("\",\"reason\":");
+  if (reason != nullptr) {
+    json.append("\"").append(reason).append("\"");
+  } else {
+    json.append("null");
+  }
   json += ",\"changes\":[";
   bool first = true;
   for (const auto& [flag, name] :
@@ -220,7 +226,7 @@ std::string VerdictJson(const std::string& file_name, const CheckResult& result,
         std::pair{result.changes.byte_order_mark, "byte_order_mark"},
         std::pair{result.changes.trailing_blank_line, "trailing_blank_line"}}) {
     if (!flag) continue;
-    json += (first ? "\"" : ",\"") + std::string(name) + "\"";
+    json.append(first ? "\"" : ",\"").append(name).append("\"");
     first = false;
   }
   json += "],\"message\":" + JsonString(Message(result));
