@@ -369,3 +369,54 @@ INSTANTIATE_TEST_SUITE_P(Drivers, CheckTableTest, ::testing::Values("SQLite", "P
 
 }  // namespace
 }  // namespace quastor
+
+namespace quastor {
+namespace {
+
+// The values as the sender's code page has them: cp1252 unless --code-page names another. The
+// text goes through Quastor's writer as a Windows machine's driver delivers it (ANSI bytes).
+TEST(CheckCommandLineTest, CodePagesHelpAndVersion) {
+  ASSERT_FALSE(CheckProgram().empty()) << "QUASTOR_CHECK_PROGRAM is not set";
+  const test::TempDir desktop;
+  ASSERT_TRUE(report::WriteReportFileContent(desktop.path(),
+                                             "brimseln\nFirma;M\xFC"
+                                             "ller\nOrt;\xB9"
+                                             "\x1B[2J\n\n1;J;N;0\n"));
+  const std::string file = desktop.File(report::kReportFileName);
+
+  // 0xFC is "ü" in 1252; 0xB9 is "¹" in 1252 and "ą" in 1250. An escape stays visible.
+  const test::ProgramOutput cp1252 = test::RunProgram(CheckProgram(), {"--json", file});
+  EXPECT_NE(cp1252.output.find("\"value\":\"M\xC3\xBCller\""), std::string::npos) << cp1252.output;
+  EXPECT_NE(cp1252.output.find("\"value\":\"\xC2\xB9\\u001b[2J\""), std::string::npos)
+      << cp1252.output;
+  const test::ProgramOutput cp1250 =
+      test::RunProgram(CheckProgram(), {"--code-page=1250", "--json", file});
+  EXPECT_NE(cp1250.output.find("\"value\":\"\xC4\x85\\u001b[2J\""), std::string::npos)
+      << cp1250.output;
+  EXPECT_EQ(cp1250.exit_code, 0);
+  // The line for a person (UTF-8 where the output is not a terminal) escapes it too.
+  const test::ProgramOutput line = test::RunProgram(CheckProgram(), {file});
+  EXPECT_NE(line.output.find("Ort: \xC2\xB9\\x1B[2J;"), std::string::npos) << line.output;
+
+  // Refused: an unknown code page, an unknown option, no file at all; nothing on stdout.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--code-page", "99999", file},
+        std::vector<std::string>{"--code-page"}, std::vector<std::string>{"--jsn", file},
+        std::vector<std::string>{}, std::vector<std::string>{"--help", file}}) {
+    const test::ProgramOutput refused = test::RunProgram(CheckProgram(), arguments);
+    EXPECT_EQ(refused.exit_code, 2) << testing::PrintToString(arguments);
+    EXPECT_EQ(refused.output, "") << testing::PrintToString(arguments);
+  }
+  // "--" ends the options: a file named like one is still a file.
+  EXPECT_EQ(test::RunProgram(CheckProgram(), {"--", "--json"}).exit_code, 2);
+
+  const test::ProgramOutput version = test::RunProgram(CheckProgram(), {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output.rfind("brmskonf-check ", 0), 0u) << version.output;
+  const test::ProgramOutput help = test::RunProgram(CheckProgram(), {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.output.find("Aufruf: brmskonf-check"), std::string::npos) << help.output;
+}
+
+}  // namespace
+}  // namespace quastor
