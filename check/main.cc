@@ -24,9 +24,10 @@ struct Options {
   std::vector<std::string> files;
 };
 
+// One line on standard error, as Quastor refuses an argument.
 void Refuse(const std::string& what) {
-  check::WriteForPerson(check::Stream::kError,
-                        "brmskonf-check: " + check::ValidUtf8(what) + "\n" + kUsage + "\n");
+  check::WriteForPerson(check::Stream::kError, "brmskonf-check: " + check::ValidUtf8(what) +
+                                                   " (Aufruf: siehe brmskonf-check --help)\n");
 }
 
 std::optional<unsigned> CodePageNumber(const std::string& text) {
