@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "build_settings.h"
+#include "handover.h"
 #include "report/file_replace.h"
 #include "report_run.h"
 
@@ -64,6 +65,12 @@ ApplicationClass::ApplicationClass(const char* form_template) : form_template_(f
 }
 
 bool ApplicationClass::ApplicationClass_Start(ui::ApplicationEventData& data) {
+  // A Brimsel data source of the 32-bit ODBC world: the 32-bit program works in this one's place.
+  if (const std::optional<int> exit_code = HandOverTo32BitProgramWhereNeeded()) {
+    data.stop = true;
+    data.exit_code = *exit_code;
+    return true;
+  }
   CreateMainForm(form_template_);
   if (main_form == nullptr) {
     data.stop = true;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace quastor::app {
 namespace {
@@ -200,9 +201,9 @@ bool Form1::FindDatabase() {
     RequestClose();
   }
 
-  char path[db::kMaxPath];
+  std::string path;
   if (GetDesktopFolder(path)) {
-    desktop_path = path;
+    desktop_path = std::move(path);
   } else {
     ShowError(nullptr, kNoDesktopMessage);
     RequestClose();
@@ -214,7 +215,7 @@ std::string Form1::FindDataSourceInRegistry() {
   return db::FindDataSourceInRegistry(&datasource_listed_name);
 }
 
-bool Form1::GetDesktopFolder(char (&buffer)[db::kMaxPath]) { return db::GetDesktopFolder(buffer); }
+bool Form1::GetDesktopFolder(std::string& path) { return db::GetDesktopFolder(path); }
 
 std::optional<std::string> Form1::BuildReportText() {
   return report::BuildReportText(*query_einstellungen, *query_konfiguration);
@@ -241,11 +242,12 @@ bool Form1::cb_start_Click() {
   close_requested_during_start_ = false;
   cb_start->Enable(false);
   transaction_1->SetDataSourceName(datasource_name);
-  const std::optional<std::string> user = textb_user->Text();
+  const std::optional<std::string> user = textb_user->ConnectText();
   std::optional<db::Secret> password = textb_passwort->SecretText();
 
-  // A text that the locale cannot write is never sent in a changed form: it fails as a wrong
-  // password does, without asking the driver.
+  // A text that the connect cannot take is never sent in a changed form: it fails as a wrong
+  // password does, without asking the driver. On Linux that is a character the locale's
+  // character set lacks; on Windows the connect is in UTF-16 and takes them all.
   ReportOutcome outcome{ReportOutcomeKind::kConnectRefused, ""};
   if (user && password) {
     outcome = RunReportInBackground(ReportRunInput{

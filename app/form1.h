@@ -63,7 +63,8 @@ class Form1 : public Form1_Base {
   // Fills datasource_name and desktop_path, or shows what is missing and requests the close.
   bool FindDatabase();
   std::string FindDataSourceInRegistry();
-  bool GetDesktopFolder(char (&buffer)[db::kMaxPath]);
+  // The desktop folder as a text of any length; false when there is none.
+  bool GetDesktopFolder(std::string& path);
 
   // The report lines, or nothing when the database did not deliver all of them.
   std::optional<std::string> BuildReportText();

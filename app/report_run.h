@@ -37,6 +37,7 @@ struct ReportRunInput {
   // The report's first line: the matching name in lower case.
   std::string report_name;
   std::string desktop_path;
+  // User name and password as connect text (os/text.h).
   std::string user;
   db::Secret password;
   unsigned login_timeout_seconds = 30;

@@ -37,13 +37,14 @@ OdbcApi ResolveEntries(void* library) {
 }
 
 OdbcApi ResolveApi(void* library) {
-  return ResolveEntries<
-      &OdbcApi::AllocEnv, &OdbcApi::FreeEnv, &OdbcApi::AllocConnect, &OdbcApi::FreeConnect,
-      &OdbcApi::SetConnectOption, &OdbcApi::DriverConnect, &OdbcApi::Disconnect,
-      &OdbcApi::DataSources, &OdbcApi::GetInfo, &OdbcApi::AllocStmt, &OdbcApi::FreeStmt,
-      &OdbcApi::SetStmtOption, &OdbcApi::GetStmtOption, &OdbcApi::Prepare, &OdbcApi::Execute,
-      &OdbcApi::ExecDirect, &OdbcApi::NumResultCols, &OdbcApi::DescribeCol, &OdbcApi::ColAttributes,
-      &OdbcApi::ExtendedFetch, &OdbcApi::GetData, &OdbcApi::Error, &OdbcApi::Cancel>(library);
+  return ResolveEntries<&OdbcApi::AllocEnv, &OdbcApi::FreeEnv, &OdbcApi::AllocConnect,
+                        &OdbcApi::FreeConnect, &OdbcApi::SetConnectOption, &OdbcApi::DriverConnect,
+                        &OdbcApi::DriverConnectW, &OdbcApi::Disconnect, &OdbcApi::DataSources,
+                        &OdbcApi::GetInfo, &OdbcApi::AllocStmt, &OdbcApi::FreeStmt,
+                        &OdbcApi::SetStmtOption, &OdbcApi::GetStmtOption, &OdbcApi::Prepare,
+                        &OdbcApi::Execute, &OdbcApi::ExecDirect, &OdbcApi::NumResultCols,
+                        &OdbcApi::DescribeCol, &OdbcApi::ColAttributes, &OdbcApi::ExtendedFetch,
+                        &OdbcApi::GetData, &OdbcApi::Error, &OdbcApi::Cancel>(library);
 }
 
 }  // namespace

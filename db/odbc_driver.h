@@ -20,6 +20,8 @@ struct OdbcApi {
   decltype(&SQLFreeConnect) FreeConnect = nullptr;
   decltype(&SQLSetConnectOption) SetConnectOption = nullptr;
   decltype(&SQLDriverConnect) DriverConnect = nullptr;
+  // The wide connect (db/driver_connect_win32.cc); the Linux program does not call it.
+  decltype(&SQLDriverConnectW) DriverConnectW = nullptr;
   decltype(&SQLDisconnect) Disconnect = nullptr;
   decltype(&SQLDataSources) DataSources = nullptr;
   decltype(&SQLGetInfo) GetInfo = nullptr;
@@ -57,6 +59,7 @@ QUASTOR_ODBC_ENTRY(AllocConnect, kEnvironment);
 QUASTOR_ODBC_ENTRY(FreeConnect, kConnection);
 QUASTOR_ODBC_ENTRY(SetConnectOption, kConnection);
 QUASTOR_ODBC_ENTRY(DriverConnect, kConnection);
+QUASTOR_ODBC_ENTRY(DriverConnectW, kConnection);
 QUASTOR_ODBC_ENTRY(Disconnect, kConnection);
 QUASTOR_ODBC_ENTRY(DataSources, kEnvironment);
 QUASTOR_ODBC_ENTRY(GetInfo, kConnection);

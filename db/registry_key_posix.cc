@@ -50,14 +50,18 @@ std::string_view TrimIniBlanks(std::string_view name) {
   return name.substr(first, name.find_last_not_of(kIniBlanks) - first + 1);
 }
 
-bool IsDataSourceListSection(std::string_view name) {
-  if (name.size() != kDataSourceListSection.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c =
-        name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-    if (c != kDataSourceListSection[i]) return false;
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
+}
+
+bool IsDataSourceListSection(std::string_view name) {
+  return EqualIgnoringAsciiCase(name, kDataSourceListSection);
 }
 
 }  // namespace
@@ -70,6 +74,11 @@ std::string OdbcIniPath(RegistryRoot root) {
   const char* file = std::getenv("ODBCINI");
   if (file != nullptr) return file;
   return HomeOfPasswdEntry() + "/.odbc.ini";
+}
+
+std::string OdbcInstIniPath() {
+  const char* dir = std::getenv("ODBCSYSINI");
+  return std::string(dir != nullptr ? dir : "/etc") + "/odbcinst.ini";
 }
 
 std::vector<std::string> OdbcIniSectionNames(const std::string& text) {
@@ -97,19 +106,50 @@ std::vector<std::string> OdbcIniSectionNames(const std::string& text) {
   return names;
 }
 
-// An open key is the section names of the file as it was read at opening.
+std::optional<std::string> OdbcIniValue(const std::string& text, const std::string& section,
+                                        const std::string& key) {
+  bool in_section = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::string_view piece = NextIniPiece(text, start);
+    const std::string_view line = TrimIniBlanks(piece);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      // The first section of that name is the one read; a later one does not count.
+      if (in_section) return std::nullopt;
+      const std::string_view rest = line.substr(1);
+      in_section = EqualIgnoringAsciiCase(TrimIniBlanks(rest.substr(0, rest.find(']'))), section);
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!in_section || equals == std::string_view::npos) continue;
+    if (EqualIgnoringAsciiCase(TrimIniBlanks(line.substr(0, equals)), key)) {
+      return std::string(TrimIniBlanks(line.substr(equals + 1)));
+    }
+  }
+  return std::nullopt;
+}
+
+// An open key is the file as it was read at opening, and its section names.
 struct WRegistryKey::OpenKey {
+  std::string text;
   std::vector<std::string> subkeys;
 };
 
 WRegistryKey::WRegistryKey() = default;
 WRegistryKey::~WRegistryKey() = default;
 
-bool WRegistryKey::Open(RegistryRoot root) {
+// One ODBC world: the view does not matter. The drivers are the system's only.
+bool WRegistryKey::Open(RegistryRoot root, RegistryView, OdbcKey which) {
   Close();
+  if (which == OdbcKey::kDrivers && root != RegistryRoot::kLocalMachine) return false;
   std::string text;
-  if (!ReadWholeFile(OdbcIniPath(root), text)) return false;
-  key_ = std::make_unique<OpenKey>(OpenKey{OdbcIniSectionNames(text)});
+  if (!ReadWholeFile(which == OdbcKey::kDataSources ? OdbcIniPath(root) : OdbcInstIniPath(),
+                     text)) {
+    return false;
+  }
+  std::vector<std::string> subkeys = OdbcIniSectionNames(text);
+  key_ = std::make_unique<OpenKey>(OpenKey{std::move(text), std::move(subkeys)});
   return true;
 }
 
@@ -118,6 +158,23 @@ bool WRegistryKey::EnumerateSubKey(std::size_t index, std::string& name) const {
   if (!key_ || index >= key_->subkeys.size()) return false;
   if (key_->subkeys[index].size() >= kSubKeyBufferSize) return false;
   name = key_->subkeys[index];
+  return true;
+}
+
+bool WRegistryKey::HasSubKey(const std::string& name) const {
+  if (!key_) return false;
+  return std::any_of(key_->subkeys.begin(), key_->subkeys.end(), [&](const std::string& subkey) {
+    return EqualIgnoringAsciiCase(subkey, name);
+  });
+}
+
+bool WRegistryKey::ReadSubKeyString(const std::string& subkey, const std::string& value_name,
+                                    std::string& value) const {
+  value.clear();
+  if (!HasSubKey(subkey)) return false;
+  std::optional<std::string> found = OdbcIniValue(key_->text, subkey, value_name);
+  if (!found) return false;
+  value = std::move(*found);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "registry_key.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace quastor::db {
 // home folder of the user's passwd entry), the same files the driver manager reads. A root's
 // key opens when its file can be read; its subkeys are the file's section names in file order.
 std::string OdbcIniPath(RegistryRoot root);
+// The drivers' file: odbcinst.ini in $ODBCSYSINI, else in /etc.
+std::string OdbcInstIniPath();
 
 // The data source names that the driver manager lists from an odbc.ini text, in file order
 // (its rules, found by trying them on it): a line opens a section when its first non-blank
@@ -23,5 +26,11 @@ std::string OdbcIniPath(RegistryRoot root);
 // an empty name ends the list; "ODBC Data Sources" (any case) is not listed. Lines are read in
 // pieces of 999 bytes, each up to its first NUL.
 std::vector<std::string> OdbcIniSectionNames(const std::string& text);
+
+// The value of `key` in the first section named `section` of an ini text, both names compared
+// without regard to the case of ASCII letters: the text after the first '=' of the key's line,
+// blanks around it trimmed. Nullopt when the section or the key is missing.
+std::optional<std::string> OdbcIniValue(const std::string& text, const std::string& section,
+                                        const std::string& key);
 
 }  // namespace quastor::db

@@ -1,6 +1,6 @@
 #include "transaction.h"
 
-#include "os/erase_secret.h"
+#include "driver_connect.h"
 #include "query.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 namespace quastor::db {
 namespace {
 
-constexpr SQLSMALLINT kConnectOutputSize = 1024;
 constexpr SQLSMALLINT kDataSourceNameSize = 256;
 constexpr SQLSMALLINT kDescriptionSize = 1024;
 
@@ -113,16 +112,9 @@ bool WODBCTransaction::Connect(SQLHWND owner_window) {
                                          SQLUSMALLINT{SQL_LOGIN_TIMEOUT},
                                          SQLULEN{login_timeout_seconds_});
   }
-  Secret connect_string = BuildConnectString(user_id_, password_.view(), data_source_name_);
-  SQLCHAR completed[kConnectOutputSize] = {};
-  // The driver's words are kept, but never a password that a driver might quote in them.
-  const SQLRETURN rc = CallOdbcHiding<&OdbcApi::DriverConnect>(
-      password_.view(), api(), last_call_, connection_.get(), owner_window,
-      reinterpret_cast<SQLCHAR*>(connect_string.data()), SQLSMALLINT{SQL_NTS}, completed,
-      kConnectOutputSize, static_cast<SQLSMALLINT*>(nullptr), driver_completion_);
-  // The completed string carries the password too; the connect string erases itself.
-  EraseSecret(completed, sizeof completed);
-  if (!Succeeded(rc)) return false;
+  const ConnectRequest request{connection_.get(), owner_window,      user_id_,
+                               password_.view(),  data_source_name_, driver_completion_};
+  if (!ConnectDriver(api(), last_call_, request)) return false;
 
   connected_ = true;
   for (WQuery* query : queries_) query->AllocateStatement();

@@ -32,6 +32,8 @@ class WODBCTransaction {
   bool SetAccessModeReadOnly();
 
   void SetDataSourceName(std::string name) { data_source_name_ = std::move(name); }
+  // User name and password are connect text (os/text.h WideToConnectText): the locale's
+  // character set on Linux, UTF-8 on Windows, where the connect passes them on in UTF-16.
   void SetUserID(std::string user) { user_id_ = std::move(user); }
   // The password held until the next one replaces it; the old one is erased then.
   void SetPassword(Secret password) { password_ = std::move(password); }
@@ -43,8 +45,9 @@ class WODBCTransaction {
   const std::string& DataSourceName() const { return data_source_name_; }
   const std::string& UserID() const { return user_id_; }
 
-  // SQLDriverConnect with UID=..;PWD=..;DSN=..; (see BuildConnectString). A failed attempt
-  // keeps the connection handle so that another attempt can follow.
+  // SQLDriverConnect with UID=..;PWD=..;DSN=..; (see BuildConnectString), on Windows its wide
+  // form (driver_connect.h). A failed attempt keeps the connection handle so that another
+  // attempt can follow.
   bool Connect(SQLHWND owner_window = nullptr);
   // Closes and drops every bound query's statement, then SQLDisconnect. True without an
   // ODBC call when not connected.

@@ -107,4 +107,10 @@ std::optional<Secret> WideToLocaleSecret(std::wstring_view text) {
   return out;
 }
 
+std::optional<std::string> WideToConnectText(std::wstring_view text) { return WideToLocale(text); }
+
+std::optional<Secret> WideToConnectSecret(std::wstring_view text) {
+  return WideToLocaleSecret(text);
+}
+
 }  // namespace quastor::db

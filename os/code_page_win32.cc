@@ -100,4 +100,13 @@ std::optional<Secret> WideToLocaleSecret(std::wstring_view text) {
   return ToCodePage<Secret>(GetACP(), text);
 }
 
+// UTF-8 from UTF-16, surrogate pairs joined; a lone surrogate is refused.
+std::optional<std::string> WideToConnectText(std::wstring_view text) {
+  return ToCodePage<std::string>(CP_UTF8, text);
+}
+
+std::optional<Secret> WideToConnectSecret(std::wstring_view text) {
+  return ToCodePage<Secret>(CP_UTF8, text);
+}
+
 }  // namespace quastor::db

@@ -30,6 +30,15 @@ std::optional<std::string> WideToLocale(std::wstring_view text);
 // conversion are erased.
 std::optional<Secret> WideToLocaleSecret(std::wstring_view text);
 
+// The typed text as the connect takes it (db/driver_connect.h), "connect text": on Linux the
+// locale's character set, as WideToLocale (unixODBC takes the connect string so); on Windows
+// UTF-8, which the connect turns into UTF-16 for SQLDriverConnectW. nullopt when it cannot be
+// written so: on Windows only for a lone surrogate, never for a character the ANSI code page
+// lacks.
+std::optional<std::string> WideToConnectText(std::wstring_view text);
+// The same for a password, into a Secret.
+std::optional<Secret> WideToConnectSecret(std::wstring_view text);
+
 // Wide characters (Unicode code points) as UTF-8; nullopt for a value that is no code point
 // (a surrogate, or beyond U+10FFFF).
 std::optional<std::string> WideToUtf8(std::wstring_view text);

@@ -14,6 +14,8 @@ using ByteSink = std::function<bool(std::string_view)>;
 using ContentProducer = std::function<bool(const ByteSink&)>;
 
 // Replaces <folder>/<file_name> so that it is either the old file or the complete new one.
+// `folder` is a path of any length: the bytes the system takes on Linux, UTF-8 on Windows
+// (where the files are reached through the wide functions, so that no name is best-fitted).
 // The bytes go into a hidden temporary file in the same folder (TemporaryFileName), which is
 // flushed to disk and renamed over the file. The new file gets the old one's permissions, or
 // those of a newly created file when there is none. Fails, removes the temporary file and

@@ -1,5 +1,6 @@
 #include "report/file_replace.h"
 
+#include "os/wide_path_win32.h"
 #include "report/pending_file_win32.h"
 
 #include <windows.h>
@@ -16,11 +17,19 @@ namespace {
 
 constexpr int kCreateAttempts = 100;
 
-std::string JoinPath(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path.push_back('\\');
+// Joined in UTF-16 and given to the W functions in the form that takes any length
+// (db::LongPathForm): a folder named in characters the ANSI code page lacks, or one so deep
+// that the hidden temporary name goes past MAX_PATH, works as any other.
+std::wstring FilePath(const std::wstring& folder, std::wstring_view name) {
+  std::wstring path = folder;
+  if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path.push_back(L'\\');
   path.append(name);
-  return path;
+  return db::LongPathForm(path);
+}
+
+// The file's name in UTF-16; the names Quastor writes are plain ASCII.
+std::wstring WideName(std::string_view name) {
+  return db::Utf8ToWide(name).value_or(std::wstring());
 }
 
 class UniqueHandle {
@@ -53,8 +62,8 @@ struct FindCloser {
   }
 };
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+bool IsFolder(const std::wstring& folder) {
+  const DWORD attributes = GetFileAttributesW(db::LongPathForm(folder).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -63,23 +72,22 @@ bool IsFolder(const std::string& path) {
 // Plain files only, never a folder or a link of that name. A run that is writing holds its
 // temporary file open without sharing it, so the removal fails for a second Quastor started
 // meanwhile; a killed run's handle is gone.
-void RemoveLeftovers(const std::string& folder, std::string_view file_name) {
-  WIN32_FIND_DATAA entry;
-  const FindCloser listing{FindFirstFileA(JoinPath(folder, "*").c_str(), &entry)};
+void RemoveLeftovers(const std::wstring& folder, std::string_view file_name) {
+  WIN32_FIND_DATAW entry;
+  const FindCloser listing{FindFirstFileW(FilePath(folder, L"*").c_str(), &entry)};
   if (listing.handle == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> names;
+  std::vector<std::wstring> names;
   do {
     constexpr DWORD kNotAPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if ((entry.dwFileAttributes & kNotAPlainFile) == 0 &&
-        IsLeftoverName(entry.cFileName, file_name)) {
-      names.emplace_back(entry.cFileName);
-    }
-  } while (FindNextFileA(listing.handle, &entry));
-  for (const std::string& name : names) {
-    const std::string path = JoinPath(folder, name);
+    if ((entry.dwFileAttributes & kNotAPlainFile) != 0) continue;
+    const std::optional<std::string> name = db::WideToUtf8Path(entry.cFileName);
+    if (name && IsLeftoverName(*name, file_name)) names.emplace_back(entry.cFileName);
+  } while (FindNextFileW(listing.handle, &entry));
+  for (const std::wstring& name : names) {
+    const std::wstring path = FilePath(folder, name);
     // Hidden and perhaps read-only as it was left; only our own attributes are taken off.
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
   }
 }
 
@@ -87,8 +95,8 @@ void RemoveLeftovers(const std::string& folder, std::string_view file_name) {
 
 // Refused where opening it for writing would be: a write-protected file or a folder of that
 // name. The attributes of a replaced file are kept (without "hidden" of the temporary file).
-bool ExistingFileAllowsWriting(const std::string& path, DWORD& kept_attributes) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+bool ExistingFileAllowsWriting(const std::wstring& path, DWORD& kept_attributes) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     kept_attributes = FILE_ATTRIBUTE_NORMAL;
@@ -107,14 +115,15 @@ bool ExistingFileAllowsWriting(const std::string& path, DWORD& kept_attributes) 
 // (RemovePendingTemporaryFile).
 class TemporaryFile {
  public:
-  TemporaryFile(const std::string& folder, std::string_view file_name) {
+  TemporaryFile(const std::wstring& folder, std::string_view file_name) {
     // CREATE_NEW makes the name unique, so the seed only has to differ most of the time.
     std::mt19937_64 random(
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         GetCurrentProcessId());
     for (int attempt = 0; attempt < kCreateAttempts && !handle_; ++attempt) {
-      path_ = JoinPath(folder, TemporaryFileName(file_name, RandomTemporarySuffix(random)));
-      handle_.Reset(CreateFileA(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+      path_ =
+          FilePath(folder, WideName(TemporaryFileName(file_name, RandomTemporarySuffix(random))));
+      handle_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_HIDDEN, nullptr));
       if (!handle_ && GetLastError() != ERROR_FILE_EXISTS) break;
     }
@@ -127,26 +136,26 @@ class TemporaryFile {
     if (!created_ || moved_) return;
     pending_.reset();
     handle_.Close();
-    SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path_.c_str());
+    SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path_.c_str());
   }
 
   bool created() const { return created_; }
   HANDLE handle() const { return handle_.get(); }
 
   // Flushed to disk and closed, then moved over the file with its attributes.
-  bool MoveTo(const std::string& target, DWORD attributes) {
+  bool MoveTo(const std::wstring& target, DWORD attributes) {
     if (!FlushFileBuffers(handle_.get())) return false;
     pending_.reset();
     if (!handle_.Close()) return false;
-    if (!SetFileAttributesA(path_.c_str(), attributes)) return false;
-    moved_ = MoveFileExA(path_.c_str(), target.c_str(),
+    if (!SetFileAttributesW(path_.c_str(), attributes)) return false;
+    moved_ = MoveFileExW(path_.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     return moved_;
   }
 
  private:
-  std::string path_;
+  std::wstring path_;
   UniqueHandle handle_{INVALID_HANDLE_VALUE};
   bool created_ = false;
   bool moved_ = false;
@@ -168,14 +177,15 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
                       const ContentProducer& produce) {
-  if (folder.empty() || !IsFolder(folder)) return false;
-  RemoveLeftovers(folder, file_name);
+  const std::optional<std::wstring> wide_folder = db::Utf8ToWide(folder);
+  if (!wide_folder || wide_folder->empty() || !IsFolder(*wide_folder)) return false;
+  RemoveLeftovers(*wide_folder, file_name);
 
-  const std::string target = JoinPath(folder, file_name);
+  const std::wstring target = FilePath(*wide_folder, WideName(file_name));
   DWORD kept_attributes = FILE_ATTRIBUTE_NORMAL;
   if (!ExistingFileAllowsWriting(target, kept_attributes)) return false;
 
-  TemporaryFile temporary(folder, file_name);
+  TemporaryFile temporary(*wide_folder, file_name);
   if (!temporary.created()) return false;
   const HANDLE file = temporary.handle();
   if (!produce([file](std::string_view bytes) { return WriteAll(file, bytes); })) return false;

@@ -14,6 +14,8 @@ packages=(
   lintian dpkg-dev man-db
   clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+  osslsigncode openssl file
   wine wine64 wixl
 )
 

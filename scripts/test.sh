@@ -3,7 +3,10 @@
 #   1. the normal build and its ctest run (build/);
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
 #   3. the libFuzzer targets, built with clang (build-fuzz/), each run for a bounded time;
-#   4. the Windows build (mingw-w64, build-windows/): quastor.exe and the tests under Wine.
+#   4. the 32-bit Windows build (build-windows-x86/): quastor.exe and its MSI, checked by their
+#      files, as this machine cannot run 32-bit programs;
+#   5. the 64-bit Windows build (mingw-w64, build-windows/): quastor.exe, the MSI with both
+#      programs, and the tests under Wine.
 # Every stage runs even when an earlier one failed; the script exits non-zero when any test,
 # build or fuzzer failed, and its last line counts them all: "N passed, N failed".
 # QUASTOR_FUZZ_SECONDS sets the time per fuzzer (default 30).
@@ -16,6 +19,7 @@ build_dir=${QUASTOR_BUILD_DIR:-build}
 asan_dir=build-asan
 fuzz_dir=build-fuzz
 windows_dir=build-windows
+windows_x86_dir=build-windows-x86
 fuzz_seconds=${QUASTOR_FUZZ_SECONDS:-30}
 jobs=$(nproc)
 # The tests' builds give up on a silent database server after this many seconds, so that the
@@ -101,10 +105,23 @@ if run_build fuzzers env CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" \
   run_counted fuzzers bash tests/fuzz/run_fuzzers.sh "$fuzz_dir" "$fuzz_seconds"
 fi
 
-# --- 4. the Windows build, tested under Wine ---
+# --- 4. the 32-bit Windows build, checked by its files ---
+echo "=== 32-bit Windows build and its checks ($windows_x86_dir) ==="
+x86_program=""
+if run_build windows-x86 cmake -S . -B "$windows_x86_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&
+  run_build windows-x86 cmake --build "$windows_x86_dir" -j"$jobs"; then
+  x86_program="$PWD/$windows_x86_dir/app/quastor.exe"
+  run_counted windows-x86 ctest --test-dir "$windows_x86_dir" --output-on-failure
+fi
+
+# --- 5. the 64-bit Windows build, tested under Wine ---
+# Its MSI holds the 32-bit program of stage 4, which is not built a second time (when stage 4
+# failed, the 64-bit build tries to make it itself).
 echo "=== Windows build and tests under Wine ($windows_dir) ==="
 if run_build windows cmake -S . -B "$windows_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" \
+  -DQUASTOR_X86_PROGRAM="$x86_program" &&
   run_build windows cmake --build "$windows_dir" -j"$jobs"; then
   # One Wine prefix serves the whole run; its fixture makes it first and ends it last.
   run_counted windows ctest --test-dir "$windows_dir" --output-on-failure

@@ -56,10 +56,16 @@ std::optional<std::string> WTextBox::Text() const {
   return db::WideToLocale(UpToNul(text));
 }
 
+std::optional<std::string> WTextBox::ConnectText() const {
+  if (window() == nullptr) return std::string();
+  const std::wstring text = window()->WideText();
+  return db::WideToConnectText(UpToNul(text));
+}
+
 std::optional<db::Secret> WTextBox::SecretText() const {
   if (window() == nullptr) return db::Secret();
   std::wstring text = window()->WideText();
-  std::optional<db::Secret> secret = db::WideToLocaleSecret(UpToNul(text));
+  std::optional<db::Secret> secret = db::WideToConnectSecret(UpToNul(text));
   db::EraseSecret(text.data(), text.size() * sizeof(wchar_t));
   return secret;
 }

@@ -58,8 +58,10 @@ class WTextBox : public WControl {
   // The text in the system's ANSI code page, up to its first NUL; nullopt when a character
   // cannot be written in it (nothing is ever replaced).
   std::optional<std::string> Text() const;
-  // The same text for a password box: straight into a Secret, with the wide copy read from the
-  // box erased.
+  // The text as the connect takes it (os/text.h WideToConnectText), for the user name box.
+  std::optional<std::string> ConnectText() const;
+  // The same for a password box: straight into a Secret, with the wide copy read from the box
+  // erased.
   std::optional<db::Secret> SecretText() const;
   // 0 exactly when the box is empty.
   std::size_t TextLength() const;

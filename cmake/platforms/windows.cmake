@@ -4,7 +4,11 @@
 set(QUASTOR_PLATFORM win32)
 
 # ASLR and DEP for every executable; the ELF options of the Linux build do not apply here.
-add_link_options(-Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+# High-entropy (64-bit) ASLR exists only for 64-bit programs: the i686 linker refuses the option.
+add_link_options(-Wl,--dynamicbase -Wl,--nxcompat)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_link_options(-Wl,--high-entropy-va)
+endif()
 # ANSI ("A") Win32 functions, as the program's texts are bytes of the ANSI code page; nothing
 # older than Windows 7 (LOAD_LIBRARY_SEARCH_SYSTEM32, CNG).
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)

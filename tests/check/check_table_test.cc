@@ -319,9 +319,11 @@ TEST_P(CheckTableTest, VerdictReasonAndExitCodeOfEachAlteration) {
       EXPECT_EQ(run.exit_code, expected.exit_code);
       if (expected.exit_code != 0) continue;
 
-      // The unchanged report's lines, its values decoded as the UTF-8 the drivers delivered.
-      const test::ProgramOutput shown =
-          test::RunProgram(CheckProgram(), {"--json", "--code-page", "65001", file});
+      // The unchanged report's lines, its values decoded from the code page the driver delivered
+      // them in (SQLite: as stored, UTF-8).
+      const unsigned code_page = IsPostgres() ? test::PostgresTextCodePage() : 65001;
+      const test::ProgramOutput shown = test::RunProgram(
+          CheckProgram(), {"--json", "--code-page", std::to_string(code_page), file});
       const std::string rows = JsonField(shown.output, "configuration_rows");
       EXPECT_EQ(JsonField(shown.output, "data_source"),
                 IsPostgres() ? "\"brimseln\"" : "\"brimsel.db\"");

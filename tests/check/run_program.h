@@ -14,4 +14,8 @@ struct ProgramOutput {
 // under Wine it is reached through drive Z:.
 ProgramOutput RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 
+// The Windows code page of the text psqlODBC delivers to the tests: UTF-8 (65001) on Linux; the
+// ANSI code page under Wine, whose data sources ask the server for it as a Windows driver does.
+unsigned PostgresTextCodePage();
+
 }  // namespace quastor::test

@@ -35,4 +35,6 @@ ProgramOutput RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+unsigned PostgresTextCodePage() { return 65001; }
+
 }  // namespace quastor::test

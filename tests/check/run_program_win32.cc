@@ -77,4 +77,6 @@ ProgramOutput RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+unsigned PostgresTextCodePage() { return GetACP(); }
+
 }  // namespace quastor::test

@@ -393,9 +393,13 @@ class DesktopFolder : public ::testing::Test {
     ASSERT_TRUE(test::WriteFile(home_.path() + "/.config/user-dirs.dirs", line + "\n"));
   }
   std::optional<std::string> Lookup() {
-    char buffer[kMaxPath];
-    if (!GetDesktopFolder(buffer)) return std::nullopt;
-    return std::string(buffer);
+    std::string path = "unchanged on failure";
+    const bool found = GetDesktopFolder(path);
+    if (!found) {
+      EXPECT_EQ(path, "unchanged on failure");
+      return std::nullopt;
+    }
+    return path;
   }
 };
 
@@ -420,14 +424,19 @@ TEST_F(DesktopFolder, AFileInPlaceOfTheFolderIsNotFound) {
   EXPECT_EQ(Lookup(), std::nullopt);
 }
 
-TEST_F(DesktopFolder, PathMustFitTheBufferWithItsNul) {
-  // home + "/" + name = 259 bytes fits exactly; one more does not.
-  const std::size_t room = kMaxPath - 1 - home_.path().size() - 1;
-  for (std::size_t length : {room, room + 1}) {
-    const std::string name(length, 'd');
-    std::filesystem::create_directories(home_.path() + "/" + name);
-    WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/" + name + "\"");
-    EXPECT_EQ(Lookup().has_value(), length == room) << length;
+TEST_F(DesktopFolder, PathsOfAnyLengthTheSystemTakes) {
+  // One byte more than a 260-byte buffer holds with its NUL, and far beyond in several folders.
+  const std::size_t just_past = 260 - home_.path().size() - 1;
+  const std::string rows[] = {
+      std::string(just_past, 'd'),
+      std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(200, 'c'),
+  };
+  for (const std::string& relative : rows) {
+    const std::string desktop = home_.path() + "/" + relative;
+    ASSERT_GT(desktop.size(), 259u);
+    std::filesystem::create_directories(desktop);
+    WriteUserDirs("XDG_DESKTOP_DIR=\"$HOME/" + relative + "\"");
+    EXPECT_EQ(Lookup(), desktop) << desktop.size() << " bytes";
   }
 }
 

@@ -112,6 +112,16 @@ TEST_F(WriteReportFileContentTest, DesktopPathInTheLocaleEncoding) {
             ReportFileBytes("brimseln\n\n"));
 }
 
+TEST_F(WriteReportFileContentTest, ADesktopFarBeyondTwoHundredSixtyBytes) {
+  const QString relative = QString(200, 'a') + "/" + QString(200, 'b') + "/" + QString(200, 'c');
+  ASSERT_TRUE(QDir(folder_.path()).mkpath(relative));
+  const std::string desktop = Desktop() + "/" + relative.toStdString();
+  ASSERT_TRUE(WriteReportFileContent(desktop, "brimseln\n\n"));
+  EXPECT_EQ(test_files::ReadAll(folder_.filePath(relative + "/BRMSKonf.dat")),
+            ReportFileBytes("brimseln\n\n"));
+  EXPECT_EQ(test_files::Entries(folder_.filePath(relative)), QStringList{kReportFileName});
+}
+
 TEST_F(WriteReportFileContentTest, MissingFolderOrNoPathFails) {
   EXPECT_FALSE(WriteReportFileContent(Desktop() + "/missing", "brimseln\n\n"));
   EXPECT_FALSE(WriteReportFileContent("", "brimseln\n\n"));

@@ -118,12 +118,14 @@ TEST_F(PostgresReportTextTest, SettingsAndConfigurationLines) {
            "  (-5, 'N', '', -1), (2147483647, 'J;K', NULL, 0);"));
 
   // Rows of the settings in the table's order; a semicolon or a line feed in a value stays.
-  // psqlODBC delivers UTF-8. char(10) keeps its padding; NULL numbers are 0; NULLs sort last.
+  // psqlODBC delivers the text in the client encoding the data source asks for: UTF-8 here, the
+  // ANSI code page on Windows. char(10) keeps its padding; NULL numbers are 0; NULLs sort last.
   const std::string expected = Lines({
       "Version;",
-      "Firma;M\xC3\xBCller; S\xC3\xB6hne\nGmbH",
+      test::AsDelivered("Firma;M\xC3\xBCller; S\xC3\xB6hne\nGmbH",
+                        "Firma;M\xFCller; S\xF6hne\nGmbH"),
       "Strasse;" + NumberedText(1200),
-      "Ort;K\xC3\xB6ln\r\n",
+      test::AsDelivered("Ort;K\xC3\xB6ln\r\n", "Ort;K\xF6ln\r\n"),
       "Beginn;12.03.2012",
       "",
       "-5;" + Char10("N") + ";;-1",

@@ -73,9 +73,15 @@ e2e_write_odbc_config() {
   printf '%s' "$1" >"$work/odbc-user.ini"
 }
 
-# The section of a data source on the test database, as odbc.ini text.
+# The section of a data source on the test database, as odbc.ini text. With
+# e2e_client_encoding set (e.g. WIN1252), the driver asks the server for that encoding, as
+# psqlODBC on Windows asks for the ANSI code page.
 e2e_datasource_section() {
   printf '[%s]\nDriver=PostgreSQL ANSI\nServername=%s\nPort=%s\nDatabase=%s\n' "$1" "$PGHOST" "$PGPORT" "$db"
+  e2e_client_encoding_setting
+}
+e2e_client_encoding_setting() {
+  [ -z "${e2e_client_encoding:-}" ] || printf "ConnSettings=SET client_encoding TO '%s'\n" "$e2e_client_encoding"
 }
 
 visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
@@ -144,7 +150,7 @@ e2e_press_start() {
 # any connect string appears anywhere in its output.
 e2e_check_odbc_log() {
   local lead=$1 secret
-  grep -q "${lead}quastor.odbc: SQLDriverConnect: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed" \
+  grep -q "${lead}quastor.odbc: SQLDriverConnectW\?: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed" \
     "$work/quastor.err" || fail "the log lacks the failed connect: $(cat "$work/quastor.err")"
   for secret in "$password" "$wrong_password" "PWD=" "UID="; do
     ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" || fail "the output holds '$secret'"
@@ -210,6 +216,7 @@ e2e_wake_listener() { : >"$work/listener.wake"; }
 # A data source section of the silent listener, as odbc.ini text.
 e2e_silent_datasource_section() {
   printf '[%s]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=%s\nDatabase=%s\n' "$1" "$silent_port" "$db"
+  e2e_client_encoding_setting
 }
 
 # Another session takes dba.konfiguration for itself and keeps it in an open transaction; true

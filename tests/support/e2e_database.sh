@@ -47,8 +47,17 @@ drop_db() {
 
 # True when the file holds exactly the report of that database for the data source "brimseln":
 # the digest line (md5sum of the text from its fourth byte) and the text, with CR LF line ends.
+# The text is UTF-8, as the Linux program reads it under a UTF-8 locale; a second argument names
+# a file with the expected bytes instead (the Windows goldens, in an ANSI code page).
 e2e_report_is_expected() {
-  local report_file=$1 text digest
+  local report_file=$1 golden=${2:-} text digest
+  if [ -n "$golden" ]; then
+    cmp "$golden" "$report_file" || {
+      od -c "$report_file" | head -20 >&2
+      return 1
+    }
+    return 0
+  fi
   text=$'brimseln\nVersion;7.4.2\nBeginn;2019-01-01\nFirma;Müller & Söhne; Haustechnik\nStrasse;Lindenstraße 12\nOrt;\n\n1005;J;N;0\n1010;J;N;0\n1020;N;J;30\n'
   digest=$(printf '%s' "${text:3}" | md5sum | cut -c1-32)
   { printf '%s\n' "$digest"; printf '%s' "$text"; } | perl -pe 's/\n/\r\n/' >"$work/expected"

@@ -90,11 +90,13 @@ bool OdbcSandbox::AddUserDsn(const DsnSection& section) {
 
 DsnSection OdbcSandbox::PostgresDsn(const std::string& name, const PgServer& server,
                                     const std::string& database) {
-  return {name,
-          {{"Driver", "PostgreSQL ANSI"},
-           {"Servername", server.host()},
-           {"Port", server.port()},
-           {"Database", database}}};
+  DsnSection section{name,
+                     {{"Driver", "PostgreSQL ANSI"},
+                      {"Servername", server.host()},
+                      {"Port", server.port()},
+                      {"Database", database}}};
+  for (auto& key : platform::PostgresClientKeys()) section.keys.push_back(std::move(key));
+  return section;
 }
 
 DsnSection OdbcSandbox::SqliteDsn(const std::string& name, const std::string& file,

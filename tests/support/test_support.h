@@ -145,6 +145,11 @@ class PgServer {
 // A name that no other process running the tests uses: prefix, process id and a counter.
 std::string UniqueName(const std::string& prefix);
 
+// Of two spellings of one text, the one a PostgreSQL data source of the tests delivers: UTF-8
+// on Linux (the tests' locale), code page 1252 on Windows (the ANSI code page the Windows tests
+// run under; PostgresClientKeys asks the server for it).
+std::string AsDelivered(const std::string& utf8, const std::string& cp1252);
+
 // Captures what the process writes to its stdout and stderr file descriptors (C stdio,
 // iostreams and direct writes alike) between construction and Finish(). POSIX only.
 class OutputCapture {

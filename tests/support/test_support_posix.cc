@@ -56,6 +56,8 @@ long ProcessId() { return static_cast<long>(getpid()); }
 
 std::string LocalPath(const std::string& host_path) { return host_path; }
 
+std::vector<std::pair<std::string, std::string>> PostgresClientKeys() { return {}; }
+
 }  // namespace platform
 
 // ---------------------------------------------------------------------------------------------
@@ -171,5 +173,7 @@ ScopedLocale::~ScopedLocale() {
   std::setlocale(LC_ALL, old_.c_str());
   db::DecideCodePage();
 }
+
+std::string AsDelivered(const std::string& utf8, const std::string& /*cp1252*/) { return utf8; }
 
 }  // namespace quastor::test

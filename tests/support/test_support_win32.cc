@@ -42,6 +42,10 @@ std::string LocalPath(const std::string& host_path) {
   return path;
 }
 
+std::vector<std::pair<std::string, std::string>> PostgresClientKeys() {
+  return {{"ConnSettings", "SET client_encoding TO 'WIN" + std::to_string(GetACP()) + "'"}};
+}
+
 }  // namespace platform
 
 // ---------------------------------------------------------------------------------------------
@@ -92,7 +96,10 @@ bool PgServer::Exec(const std::string& sql, const std::string& database) const {
   // A data source per database, as the superuser, read-write and in autocommit: CREATE and
   // DROP DATABASE then run outside a transaction block.
   const std::string dsn = "pgsetup_" + database;
-  if (!OdbcSandbox::Instance().AddUserDsn(OdbcSandbox::PostgresDsn(dsn, *this, database))) {
+  // The set-up SQL is written in UTF-8, so its data source keeps the driver's own encoding.
+  DsnSection section = OdbcSandbox::PostgresDsn(dsn, *this, database);
+  std::erase_if(section.keys, [](const auto& key) { return key.first == "ConnSettings"; });
+  if (!OdbcSandbox::Instance().AddUserDsn(section)) {
     std::cerr << "PgServer: cannot write the data source " << dsn << "\n";
     return false;
   }
@@ -118,5 +125,7 @@ bool PgServer::Exec(const std::string& sql, const std::string& database) const {
   }
   return true;
 }
+
+std::string AsDelivered(const std::string& /*utf8*/, const std::string& cp1252) { return cp1252; }
 
 }  // namespace quastor::test

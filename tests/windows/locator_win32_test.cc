@@ -146,14 +146,14 @@ std::string UserProfile() {
 TEST(DesktopFolder, TheShellsDesktopDirectoryWhileItExists) {
   const std::string desktop = UserProfile() + "\\Desktop";
   ASSERT_NE(desktop, "\\Desktop");
-  char buffer[kMaxPath];
-  ASSERT_TRUE(GetDesktopFolder(buffer));
-  EXPECT_STRCASEEQ(buffer, desktop.c_str());
+  std::string path;
+  ASSERT_TRUE(GetDesktopFolder(path));
+  EXPECT_STRCASEEQ(path.c_str(), desktop.c_str());
 
   // Without the folder there is no desktop to write to.
   const std::string moved = UserProfile() + "\\Desktop-weg";
   ASSERT_TRUE(MoveFileA(desktop.c_str(), moved.c_str()));
-  const bool found = GetDesktopFolder(buffer);
+  const bool found = GetDesktopFolder(path);
   ASSERT_TRUE(MoveFileA(moved.c_str(), desktop.c_str()));
   EXPECT_FALSE(found);
 }

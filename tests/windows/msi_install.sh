@@ -2,16 +2,19 @@
 # Installs the Windows package under Wine as a user would, runs the installed program once and
 # removes the package again.
 #   msi_install.sh <quastor.msi> <version> <the quastor.exe put into the package>
-# Install with msiexec /i /qn: quastor.exe under C:\Program Files\Quastor, the shortcut
-# "Quastor" in the Start menu pointing at it, the uninstall entry with the name, the version and
-# the icon. The installed program, with no data source, shows its error box (dismissed with
-# Return) and ends with 0. msiexec /x /qn leaves none of them behind.
+#                  <the 32-bit quastor.exe put into the package>
+# Install with msiexec /i /qn: quastor.exe under C:\Program Files\Quastor and the 32-bit program
+# as x86\quastor.exe below it (where the 64-bit one looks for it), the shortcut "Quastor" in the
+# Start menu pointing at the first, the uninstall entry with the name, the version and the icon.
+# The installed 64-bit program, with no data source, shows its error box (dismissed with Return)
+# and ends with 0. msiexec /x /qn leaves none of them behind.
 # WINEPREFIX and HOME name the run's private prefix (tests/windows/wine_prefix.sh).
 set -euo pipefail
 
 msi=$(readlink -f "$1")
 version=$2
 packaged_program=$(readlink -f "$3")
+packaged_x86_program=$(readlink -f "$4")
 : "${WINEPREFIX:?the private prefix}"
 export WINEDEBUG=-all
 # shellcheck source=../support/e2e_common.sh
@@ -46,6 +49,7 @@ uninstall_root='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 program_files=$(winepath -u "$(windows_variable ProgramFiles)")
 program_dir="$program_files/Quastor"
 program="$program_dir/quastor.exe"
+x86_program="$program_dir/x86/quastor.exe"
 # A per-machine package puts its shortcut in the common Start menu on Windows; Wine's installer
 # uses the user's. Either is the Start menu.
 start_menus=()
@@ -83,6 +87,8 @@ wineserver -w
 
 [ -f "$program" ] || fail "no $program"
 cmp -s "$program" "$packaged_program" || fail "the installed program is not the packaged one"
+[ -f "$x86_program" ] || fail "no $x86_program"
+cmp -s "$x86_program" "$packaged_x86_program" || fail "the installed 32-bit program is not the packaged one"
 shortcut=$(shortcuts)
 [ "$(printf '%s\n' "$shortcut" | grep -c .)" -eq 1 ] || fail "not one Start menu shortcut: '$shortcut'"
 # The link names the installed program (ANSI or UTF-16 path in the .lnk).

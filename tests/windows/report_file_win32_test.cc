@@ -1,7 +1,8 @@
 // The report file on Windows: the digest through CNG, the file's bytes, the replace through a
-// hidden temporary file, FlushFileBuffers and MoveFileExA, and that file's removal from another
-// thread when the session ends.
+// hidden temporary file, FlushFileBuffers and MoveFileExW, and that file's removal from another
+// thread when the session ends; desktops named outside the ANSI code page and past MAX_PATH.
 
+#include "os/wide_path_win32.h"
 #include "report/digest.h"
 #include "report/file_replace.h"
 #include "report/report_file.h"
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace quastor::report {
 namespace {
@@ -214,6 +216,120 @@ TEST_F(ReportFolderTest, RemovedFromAnotherThreadDuringTheWriteNothingStaysButTh
   ASSERT_TRUE(WriteReportFileContent(folder_, kText));
   EXPECT_EQ(Read(Report()), ReportFileBytes(kText));
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
+}
+
+// Folders below the Wine user's temporary folder made and removed through the W functions with
+// the long-path form, which the narrow and std::filesystem ones here cannot reach.
+class WideFolders {
+ public:
+  WideFolders() {
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    base_ = std::wstring(temp, length) + L"quastor-wide-" + std::to_wstring(GetCurrentProcessId());
+    Make(base_);
+  }
+  WideFolders(const WideFolders&) = delete;
+  WideFolders& operator=(const WideFolders&) = delete;
+  ~WideFolders() {
+    for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+      DeleteFileW(db::LongPathForm(*file).c_str());
+    }
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+      RemoveDirectoryW(db::LongPathForm(*folder).c_str());
+    }
+  }
+
+  const std::wstring& base() const { return base_; }
+  // Makes every level of base\<relative> (separated by "\\").
+  std::wstring MakeBelow(const std::wstring& relative) {
+    std::wstring path = base_;
+    for (std::size_t start = 0; start <= relative.size();) {
+      const std::size_t end = std::min(relative.find(L'\\', start), relative.size());
+      path += L"\\" + relative.substr(start, end - start);
+      Make(path);
+      start = end + 1;
+    }
+    return path;
+  }
+  // A file that the test expects to find; removed with the folders.
+  void WillRemove(const std::wstring& path) { files_.push_back(path); }
+
+  static std::string Read(const std::wstring& path) {
+    const HANDLE file = CreateFileW(db::LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<unreadable>";
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+  }
+  // The names in the folder, hidden ones included.
+  static std::set<std::wstring> Entries(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    const HANDLE listing = FindFirstFileW(db::LongPathForm(folder + L"\\*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") names.insert(name);
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+    return names;
+  }
+
+ private:
+  // A level that an earlier path made already stays for that path to remove.
+  void Make(const std::wstring& path) {
+    if (CreateDirectoryW(db::LongPathForm(path).c_str(), nullptr)) {
+      made_.push_back(path);
+      return;
+    }
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS))
+        << "at " << path.size() << " characters";
+  }
+
+  std::wstring base_;
+  std::vector<std::wstring> made_;
+  std::vector<std::wstring> files_;
+};
+
+std::string Utf8(const std::wstring& path) { return db::WideToUtf8Path(path).value_or("?"); }
+
+TEST(WideDesktop, NamesOutsideTheCodePageAndPathsPastMaxPath) {
+  WideFolders folders;
+  // What a best fit of the names makes of them: the report must never land there.
+  const std::wstring best_fitted = folders.MakeBelow(L"Lukasz\\Desktop");
+  const std::wstring base = folders.base();
+  // Components that bring base\<relative> to `length` characters.
+  const auto deep = [&base](std::size_t length) {
+    std::wstring relative;
+    while (base.size() + 1 + relative.size() < length) {
+      if (!relative.empty()) relative.push_back(L'\\');
+      relative.append(std::min<std::size_t>(60, length - base.size() - 1 - relative.size()), L'd');
+    }
+    if (relative.back() == L'\\') relative.back() = L'e';
+    return relative;
+  };
+  const std::wstring rows[] = {
+      L"\u0141ukasz\\Desktop",
+      L"\u0420\u0430\u0431\u043E\u0447\u0438\u0439 \u0441\u0442\u043E\u043B",
+      deep(240),  // the temporary file's path goes past MAX_PATH
+      deep(600),  // the folder's own path does
+  };
+  for (const std::wstring& relative : rows) {
+    const std::wstring desktop = folders.MakeBelow(relative);
+    if (HasFatalFailure()) return;
+    const std::wstring report = desktop + L"\\BRMSKonf.dat";
+    folders.WillRemove(report);
+    EXPECT_TRUE(WriteReportFileContent(Utf8(desktop), kText)) << desktop.size() << " characters";
+    EXPECT_EQ(WideFolders::Read(report), ReportFileBytes(kText)) << desktop.size() << " characters";
+    EXPECT_EQ(WideFolders::Entries(desktop), std::set<std::wstring>{L"BRMSKonf.dat"})
+        << desktop.size() << " characters";
+  }
+  EXPECT_TRUE(WideFolders::Entries(best_fitted).empty());
 }
 
 }  // namespace

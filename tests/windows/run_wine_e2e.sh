@@ -31,6 +31,15 @@
 #                  within 5 s, exit 0, no box, the old BRMSKonf.dat byte for byte
 #   driver-missing the data source's driver library is not there: the box names the driver, not
 #                  the password; the form stays and closes with exit 0
+#   password-umlaut  the role's password is "pässwort": it logs in (through the wide connect; the
+#                  ANSI bytes of code page 1252 were refused by the UTF-8 server) and the report
+#                  is written
+#   report-cp1250  Wine started with a Polish locale (code page 1250, LOCPATH from
+#                  QUASTOR_TEST_LOCPATH), the password "hasło", a value "Łódź": the report in
+#                  code page 1250, byte for byte
+# Every data source asks the server for the ANSI code page (client_encoding WIN1252, WIN1250 in
+# report-cp1250), as psqlODBC on Windows does, so the reports are compared with the goldens in
+# golden/, the bytes that a real Windows writes.
 # (the waiting scenarios are described in tests/support/e2e_common.sh)
 # WINEPREFIX and HOME name the run's private prefix (tests/windows/wine_prefix.sh); the scenarios
 # change its desktop folder and registry, so CTest runs them one at a time. The cluster of
@@ -80,6 +89,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
+e2e_client_encoding=WIN1252
+golden="$here/golden/BRMSKonf-cp1252.dat"
+# xdotool reads the umlaut from its arguments in the locale's character set; Wine under C.UTF-8
+# has code page 1252.
+[ "$scenario" = password-umlaut ] && export LC_ALL=C.UTF-8
+if [ "$scenario" = report-cp1250 ]; then
+  # Wine takes its ANSI code page from the locale it starts with; every Wine command of the run
+  # starts under this one.
+  : "${QUASTOR_TEST_LOCPATH:?the folder with the compiled pl_PL.UTF-8 locale}"
+  [ -e "$QUASTOR_TEST_LOCPATH/pl_PL.UTF-8/LC_CTYPE" ] || { echo "no pl_PL.UTF-8 in $QUASTOR_TEST_LOCPATH" >&2; exit 1; }
+  export LOCPATH=$QUASTOR_TEST_LOCPATH
+  # This shell read LOCPATH at its start and does not find the locale; its children do.
+  export LC_ALL=pl_PL.UTF-8 2>/dev/null
+  e2e_client_encoding=WIN1250
+  golden="$here/golden/BRMSKonf-cp1250.dat"
+fi
+
 fail() {
   echo "FAIL ($scenario): $*" >&2
   if [ -n "${DISPLAY:-}" ]; then
@@ -100,6 +126,20 @@ if [ "$scenario" != no-window ]; then
   . "$support/e2e_database.sh"
   e2e_create_database wine_e2e
   trap 'drop_db; cleanup' EXIT
+  case "$scenario" in
+    password-umlaut) password='pässwort' ;;
+    report-cp1250)
+      password='hasło'
+      PGCLIENTENCODING=UTF8 psql -q -X -v ON_ERROR_STOP=1 -d "$db" \
+        -c "UPDATE dba.einstellungen SET wert = 'Łódź' WHERE einstellung = 'Ort'" >/dev/null
+      ;;
+  esac
+  case "$scenario" in
+    password-umlaut | report-cp1250)
+      PGCLIENTENCODING=UTF8 psql -q -X -v ON_ERROR_STOP=1 -d postgres \
+        -c "ALTER ROLE $user PASSWORD '$password'" >/dev/null
+      ;;
+  esac
 
   case "$scenario" in
     registry-* | no-datasource)
@@ -125,6 +165,13 @@ desktop=$(winepath -u "$windows_desktop")
 [ -d "$desktop" ] || fail "no desktop folder in the prefix"
 report_file="$desktop/BRMSKonf.dat"
 rm -f -- "$report_file"
+if [ "$scenario" = report-cp1250 ]; then
+  # cmd writes a redirected echo in the ANSI code page: cp1250 bytes, where code page 1252 would
+  # best-fit the text to "L\xf3dz".
+  wine cmd /c "echo Łódź> $(winepath -w "$work/code-page")" >/dev/null 2>&1 || true
+  cmp -s "$work/code-page" <(printf '\xa3\xf3d\x9f\r\n') ||
+    fail "Wine did not start with code page 1250: $(od -An -c "$work/code-page" 2>&1)"
+fi
 
 if [ "$scenario" = no-window ]; then
   # A batch file sees the exit code as Windows reports it, where the shell would see 255.
@@ -273,7 +320,7 @@ dismiss_box '^Quastor$' 2 60 success-box
 e2e_wait_for_exit 60
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
-e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
+e2e_report_is_expected "$report_file" "$golden" || fail "BRMSKonf.dat differs from the expected bytes"
 [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
 if [ "$scenario" = odbc-log ]; then
   e2e_check_odbc_log 'OutputDebugStringA "'

@@ -1,0 +1,93 @@
+#include "wide_path_win32.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <vector>
+
+namespace quastor::db {
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsDriveAbsolute(std::wstring_view path) {
+  const bool letter = path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') ||
+                                           (path[0] >= L'a' && path[0] <= L'z'));
+  return letter && path[1] == L':' && IsSeparator(path[2]);
+}
+
+bool IsUnc(std::wstring_view path) {
+  return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+}
+
+bool IsDeviceOrVerbatim(std::wstring_view path) {
+  return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+         (path[2] == L'?' || path[2] == L'.') && IsSeparator(path[3]);
+}
+
+// The components of `path` separated by "\" after the first `kept_root` ones (the drive, or
+// the server and the share), which ".." never takes away.
+std::wstring NormalisedComponents(std::wstring_view path, std::size_t kept_root) {
+  std::vector<std::wstring_view> components;
+  while (!path.empty()) {
+    std::size_t end = 0;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::wstring_view component = path.substr(0, end);
+    path.remove_prefix(end < path.size() ? end + 1 : end);
+    if (component.empty() || component == L".") continue;
+    if (component == L"..") {
+      if (components.size() > kept_root) components.pop_back();
+      continue;
+    }
+    components.push_back(component);
+  }
+  std::wstring joined;
+  for (const std::wstring_view component : components) {
+    if (!joined.empty()) joined.push_back(L'\\');
+    joined.append(component);
+  }
+  // The root folder itself, not the drive or share as a device.
+  if (components.size() <= kept_root) joined.push_back(L'\\');
+  return joined;
+}
+
+}  // namespace
+
+std::optional<std::wstring> Utf8ToWide(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  const int length = static_cast<int>(text.size());
+  const int needed =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (needed <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
+                          needed) != needed) {
+    return std::nullopt;
+  }
+  return wide;
+}
+
+std::optional<std::string> WideToUtf8Path(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  const int length = static_cast<int>(text.size());
+  const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length,
+                                         nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(needed), '\0');
+  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, bytes.data(), needed,
+                          nullptr, nullptr) != needed) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::wstring LongPathForm(std::wstring_view path) {
+  if (path.size() < kLongPathFrom || IsDeviceOrVerbatim(path)) return std::wstring(path);
+  if (IsDriveAbsolute(path)) return L"\\\\?\\" + NormalisedComponents(path, 1);
+  if (IsUnc(path)) return L"\\\\?\\UNC\\" + NormalisedComponents(path.substr(2), 2);
+  return std::wstring(path);
+}
+
+}  // namespace quastor::db
