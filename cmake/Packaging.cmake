@@ -86,6 +86,9 @@ database through ODBC and writes them, with an MD5 digest, as the file
 BRMSKonf.dat onto the user's desktop. The user sends this file unchanged
 to the maker of Brimsel.
 .
+The package also holds brmskonf-check, the maker's console program that
+tells whether a received report is unchanged, and how it was changed.
+.
 The program asks for the database user name and password in a small
 German-language window. It needs an ODBC data source named brimsel.db or
 brimseln and the ODBC driver of the database server.")

@@ -131,6 +131,16 @@ case $check in
       man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man reports: $warnings"
 
+    # The maker's checker beside Quastor, with its man page.
+    [ -x "$usr/bin/brmskonf-check" ] || fail "no executable usr/bin/brmskonf-check"
+    "$usr/bin/brmskonf-check" --version | grep -q '^brmskonf-check ' ||
+      fail "brmskonf-check --version does not answer"
+    check_man_page="$usr/share/man/man1/brmskonf-check.1.gz"
+    [ -f "$check_man_page" ] || fail "no gzip-compressed man page brmskonf-check(1)"
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+      man --warnings -E UTF-8 -l -Tutf8 -Z "$check_man_page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man reports on brmskonf-check(1): $warnings"
+
     [ -f "$usr/share/doc/quastor/copyright" ] || fail "no copyright file"
     [ -f "$usr/share/doc/quastor/changelog.gz" ] || fail "no changelog.gz"
 

@@ -106,6 +106,10 @@ product_icon=$(wine reg query 'HKLM\Software\Classes\Installer\Products' /s 2>/d
 [ -n "$product_icon" ] || fail "the uninstall entry has no icon"
 icon=$(winepath -u "$product_icon")
 [ -f "$icon" ] || fail "the uninstall entry's icon $icon is missing"
+# The maker's checker beside the program, a console program that answers by itself.
+[ -f "$program_dir/brmskonf-check.exe" ] || fail "no $program_dir/brmskonf-check.exe"
+wine "$(windows_variable ProgramFiles)\\Quastor\\brmskonf-check.exe" --version 2>/dev/null |
+  tr -d '\r' | grep -q '^brmskonf-check ' || fail "the installed brmskonf-check does not answer"
 
 # --- run the installed program once: no data source, so its error box, then exit code 0 ---
 mkdir -p "$work/odbc"

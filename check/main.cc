@@ -1,0 +1,138 @@
+// brmskonf-check: tells the maker whether a received BRMSKonf.dat is as Quastor wrote it.
+// A console program on both platforms; each file is read as a stream, never whole.
+#include "build_settings.h"
+#include "check/console.h"
+#include "check/report_check.h"
+#include "check/verdict_text.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace check = quastor::check;
+
+namespace {
+
+constexpr const char kUsage[] =
+    "Aufruf: brmskonf-check [--json] [--code-page NUMMER] DATEI...\n"
+    "        brmskonf-check --help | --version";
+
+struct Options {
+  bool json = false;
+  check::DisplayOptions display;
+  std::vector<std::string> files;
+};
+
+// One line on standard error, as Quastor refuses an argument.
+void Refuse(const std::string& what) {
+  check::WriteForPerson(check::Stream::kError, "brmskonf-check: " + check::ValidUtf8(what) +
+                                                   " (Aufruf: siehe brmskonf-check --help)\n");
+}
+
+std::optional<unsigned> CodePageNumber(const std::string& text) {
+  if (text.empty() || text.size() > 5 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
+  if (number == 0 || !check::CodePageKnown(static_cast<unsigned>(number))) return std::nullopt;
+  return static_cast<unsigned>(number);
+}
+
+// The options and the files; nullopt (after a line on standard error) when they make no sense.
+std::optional<Options> ParseArguments(const std::vector<std::string>& arguments) {
+  Options options;
+  bool only_files = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (only_files || argument.empty() || argument[0] != '-' || argument == "-") {
+      options.files.push_back(argument);
+    } else if (argument == "--") {
+      only_files = true;
+    } else if (argument == "--json") {
+      options.json = true;
+    } else if (argument == "--code-page" || argument.rfind("--code-page=", 0) == 0) {
+      std::string value;
+      if (argument == "--code-page") {
+        if (i + 1 == arguments.size()) {
+          Refuse("--code-page ohne Nummer");
+          return std::nullopt;
+        }
+        value = arguments[++i];
+      } else {
+        value = argument.substr(sizeof "--code-page=" - 1);
+      }
+      const std::optional<unsigned> code_page = CodePageNumber(value);
+      if (!code_page) {
+        Refuse("unbekannte Codepage \"" + value + "\"");
+        return std::nullopt;
+      }
+      options.display.code_page = *code_page;
+    } else {
+      Refuse("unbekanntes Argument \"" + argument + "\"");
+      return std::nullopt;
+    }
+  }
+  if (options.files.empty()) {
+    Refuse("keine Datei angegeben");
+    return std::nullopt;
+  }
+  return options;
+}
+
+// --help and --version, alone, as Quastor answers them; nullopt when neither was asked.
+std::optional<int> AnswerHelpOrVersion(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || (arguments[0] != "--help" && arguments[0] != "--version")) {
+    return std::nullopt;
+  }
+  if (arguments.size() > 1) {
+    Refuse("unbekanntes Argument \"" + arguments[1] + "\"");
+    return 2;
+  }
+  if (arguments[0] == "--version") {
+    check::WriteForPerson(check::Stream::kOutput,
+                          std::string("brmskonf-check ") + quastor::build::kVersion + "\n");
+    return 0;
+  }
+  check::WriteForPerson(
+      check::Stream::kOutput,
+      std::string(kUsage) +
+          "\n\n"
+          "Prüft, ob Konfigurationsberichte (BRMSKonf.dat) so sind, wie Quastor sie\n"
+          "geschrieben hat, und gibt je Datei eine Zeile aus: unverändert (mit Datenquelle,\n"
+          "Einstellungen und Zahl der Konfigurationszeilen), geändert (und wie, soweit es\n"
+          "sich sagen lässt) oder kein Bericht.\n"
+          "\n"
+          "  --json              je Datei ein JSON-Objekt in einer Zeile (UTF-8)\n"
+          "  --code-page NUMMER  Codepage des Absenders für die Anzeige der Werte\n"
+          "                      (Windows-Nummer, Vorgabe 1252)\n"
+          "\n"
+          "Exit-Code: 0 alle unverändert, 1 eine Datei geändert, 2 eine Datei kein Bericht\n"
+          "oder nicht lesbar, oder falscher Aufruf.\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  check::PrepareConsole();
+  const std::vector<std::string> arguments = check::ProgramArguments(argc, argv);
+  if (const std::optional<int> answered = AnswerHelpOrVersion(arguments)) return *answered;
+  const std::optional<Options> options = ParseArguments(arguments);
+  if (!options) return 2;
+  int exit_code = 0;
+  for (const std::string& file : options->files) {
+    const check::CheckResult result = check::CheckReportFile(file);
+    const std::string name = check::ArgumentToUtf8(file);
+    if (options->json) {
+      check::WriteForProgram(check::Stream::kOutput,
+                             check::VerdictJson(name, result, options->display));
+    } else {
+      check::WriteForPerson(check::Stream::kOutput,
+                            check::VerdictLine(name, result, options->display));
+    }
+    exit_code = check::ExitCode(exit_code, result.verdict);
+  }
+  return exit_code;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "check/report_reader.h"
+
+#include <optional>
+#include <string>
+
+namespace quastor::check {
+
+enum class Verdict {
+  kUnchanged,   // the file is as Quastor wrote it
+  kChanged,     // a report, but not as written
+  kNotAReport,  // empty, or no digest line
+  kUnreadable,  // the file cannot be opened or read
+};
+
+// Why, for every verdict but kUnchanged.
+enum class Reason {
+  kNone,
+  kLineEnds,      // only the line ends differ (a mail client)
+  kEditor,        // a byte-order mark or an empty last line was added (an editor), the rest holds
+  kContent,       // the text itself differs
+  kEmpty,         // an empty file
+  kNoDigestLine,  // the first line is not 32 hexadecimal digits
+  kDigestUpperCase,  // the first line's digits are in upper case, which Quastor never writes
+  kUnreadable,
+};
+
+// What was changed, where the digest tells: the line ends, an added byte-order mark, an added
+// empty line at the end. All false when the content itself differs.
+struct Changes {
+  bool line_ends = false;
+  bool byte_order_mark = false;
+  bool trailing_blank_line = false;
+};
+
+struct CheckResult {
+  Verdict verdict = Verdict::kUnreadable;
+  Reason reason = Reason::kUnreadable;
+  Changes changes;
+  ReportContents contents;  // the report's lines, shown only for an unchanged file
+  std::string error;        // the system's message, for kUnreadable
+};
+
+// The verdict on one pass as written, and on the pass with loose line ends where one was made.
+CheckResult Judge(const ReadResult& as_written, const std::optional<ReadResult>& loose);
+// A second pass with loose line ends can only help when the text had doubled carriage returns
+// and the first did not hold.
+bool NeedsLoosePass(const ReadResult& as_written);
+
+// Reads the file (a path as ProgramArguments gives it) once, or twice when a doubled line end may
+// explain a mismatch, in constant memory.
+CheckResult CheckReportFile(const std::string& path);
+
+// The verdict on bytes in memory, with the same passes.
+CheckResult CheckReportBytes(const std::string& bytes);
+
+}  // namespace quastor::check

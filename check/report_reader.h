@@ -1,0 +1,117 @@
+#pragma once
+
+#include "report/md5.h"
+#include "report/md5_stream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quastor::check {
+
+// How the first line of a file reads.
+enum class DigestLineKind {
+  kNone,       // the file is empty
+  kDigest,     // 32 lower-case hexadecimal digits, as Quastor writes them
+  kUpperCase,  // 32 hexadecimal digits, some in upper case: a hand or a tool rewrote them
+  kOther,      // anything else: not a report
+};
+
+// How the line ends of the text are turned back into the line feeds that the digest covers.
+enum class LineEnds {
+  kAsWritten,  // each carriage return + line feed is one line feed, as Quastor writes them
+  kLoose,      // every carriage return right before a line feed is dropped (a doubled CR too)
+};
+
+// What the report's first lines say, as raw bytes in the sender's code page. Each value is kept
+// up to kMaxKeptLine bytes, so that a hostile file cannot make the reader grow.
+struct ReportContents {
+  static constexpr std::size_t kMaxKeptLine = 64 * 1024;
+  static constexpr std::size_t kMaxKeptSettings = 32;
+
+  std::string data_source;
+  std::vector<std::pair<std::string, std::string>> settings;  // "Einstellung;Wert"
+  bool truncated = false;                // a value or the list of settings was cut for the display
+  bool has_separator = false;            // the empty line after the settings was there
+  std::uint64_t configuration_rows = 0;  // lines after the empty line
+};
+
+// What one pass over a file's bytes found.
+struct ReadResult {
+  bool byte_order_mark = false;  // the file began with the UTF-8 byte-order mark
+  DigestLineKind digest_line = DigestLineKind::kNone;
+  bool digest_line_ended = false;  // the first line had a line feed
+  char stated_digest[33] = {};     // the first line's digits, when kDigest
+
+  // The digest of the text from its fourth byte on, and of the same without its last line
+  // feed (an empty line an editor added at the end), when the text ended with one.
+  report::Md5Digest digest = {};
+  std::optional<report::Md5Digest> digest_without_last_line_feed;
+  bool text_begins_as_written = false;  // the first three bytes, which the digest skips, fit
+
+  std::uint64_t bare_line_feeds = 0;  // line feeds without a carriage return, the first line's too
+  bool last_line_feed_bare = false;
+  std::uint64_t doubled_carriage_returns = 0;  // CR CR LF: a mail client that widened once more
+
+  ReportContents contents;
+};
+
+// Reads a file's bytes as they come, piece by piece, in constant memory: the first line is
+// judged, and the rest is digested with its line ends turned back into line feeds and split into
+// the lines shown to the maker.
+class ReportReader {
+ public:
+  explicit ReportReader(LineEnds line_ends = LineEnds::kAsWritten);
+
+  void Feed(const unsigned char* data, std::size_t size);
+  // False once the first line shows that the rest cannot matter (no digest line).
+  bool WantsMore() const;
+  // The result; the reader is spent.
+  ReadResult Finish();
+
+ private:
+  void FeedFirstLine(const unsigned char* data, std::size_t size, std::size_t& used);
+  void JudgeFirstLine(bool ended);
+  void FeedText(const unsigned char* data, std::size_t size);
+  const unsigned char* FeedConfigurationLines(const unsigned char* data, const unsigned char* end);
+  void Emit(const unsigned char* data, std::size_t size);
+  void EmitLineFeed();
+  void EmitHeldCarriageReturns();
+  void KeepLineBytes(const unsigned char* data, std::size_t size);
+  void EndLine();
+  void DigestDecoded(const unsigned char* data, std::size_t size);
+  void FlushDecoded();
+
+  LineEnds line_ends_;
+  ReadResult result_;
+  bool seen_bytes_ = false;
+  bool in_text_ = false;
+  std::string first_line_;  // bounded: a digest line is short
+
+  std::size_t held_carriage_returns_ = 0;  // at the end of the last piece, before a possible LF
+
+  // The decoded text of the current piece, digested in one go; room for a piece and the
+  // 16-byte copies of the bulk loop beyond it.
+  std::unique_ptr<unsigned char[]> decoded_;
+  std::size_t decoded_size_ = 0;
+  std::uint64_t decoded_total_ = 0;
+  bool line_feed_held_ = false;  // the last decoded byte so far, a line feed, not yet digested
+  report::Md5Stream md5_;
+  unsigned char first_bytes_[3] = {};
+
+  // The line being kept for the display: 0 the data source, then the settings.
+  bool keeping_lines_ = true;  // until the empty line after the settings
+  std::uint64_t line_index_ = 0;
+  std::string line_;               // bounded by ReportContents::kMaxKeptLine
+  std::uint64_t line_length_ = 0;  // the whole line's, kept or not
+};
+
+// The whole pass over bytes held in memory (tests, the fuzzer).
+ReadResult ReadReportBytes(const std::string& bytes, LineEnds line_ends = LineEnds::kAsWritten);
+
+}  // namespace quastor::check

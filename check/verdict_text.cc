@@ -1,0 +1,258 @@
+#include "check/verdict_text.h"
+
+#include "check/console.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace quastor::check {
+namespace {
+
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
+
+// The length of the valid UTF-8 sequence at the start of `text`, 0 when it is not one.
+std::size_t ValidSequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// A value for the line: control characters written out, so that a report cannot steer the
+// terminal.
+std::string Printable(std::string_view utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (const char c : ValidUtf8(utf8)) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+const char* VerdictCode(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kUnchanged:
+      return "unchanged";
+    case Verdict::kChanged:
+      return "changed";
+    case Verdict::kNotAReport:
+      return "not_a_report";
+    case Verdict::kUnreadable:
+      break;
+  }
+  return "unreadable";
+}
+
+const char* ReasonCode(Reason reason) {
+  switch (reason) {
+    case Reason::kNone:
+      return nullptr;
+    case Reason::kLineEnds:
+      return "line_ends";
+    case Reason::kEditor:
+      return "editor";
+    case Reason::kContent:
+      return "content";
+    case Reason::kEmpty:
+      return "empty";
+    case Reason::kNoDigestLine:
+      return "no_digest_line";
+    case Reason::kDigestUpperCase:
+      return "digest_upper_case";
+    case Reason::kUnreadable:
+      break;
+  }
+  return "unreadable";
+}
+
+// What an editor or a mail client did, in German, joined with "und".
+std::string ChangesText(const Changes& changes) {
+  std::vector<std::string> parts;
+  if (changes.byte_order_mark) parts.emplace_back("ein Byte-Order-Mark wurde vorangestellt");
+  if (changes.trailing_blank_line) parts.emplace_back("am Ende wurde eine Leerzeile angefügt");
+  if (changes.line_ends) parts.emplace_back("die Zeilenenden wurden umgestellt");
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " und " : ", ";
+    text += parts[i];
+  }
+  return text;
+}
+
+// The verdict after the file's name, without the report's values.
+std::string Message(const CheckResult& result) {
+  switch (result.reason) {
+    case Reason::kNone:
+      return "unverändert";
+    case Reason::kLineEnds:
+      return "geändert: nur die Zeilenenden wurden umgestellt (wie von einem Mail-Programm), "
+             "der Inhalt ist unverändert";
+    case Reason::kEditor:
+      return "geändert: " + ChangesText(result.changes) +
+             " (wie von einem Editor), der Inhalt ist sonst unverändert";
+    case Reason::kContent:
+      return "geändert: der Inhalt wurde verändert";
+    case Reason::kEmpty:
+      return "kein Bericht: die Datei ist leer";
+    case Reason::kNoDigestLine:
+      return "kein Bericht: die erste Zeile ist keine Prüfsumme aus 32 Hexadezimalziffern";
+    case Reason::kDigestUpperCase:
+      return "kein Bericht: die Prüfsumme steht in Großbuchstaben, Quastor schreibt sie klein";
+    case Reason::kUnreadable:
+      break;
+  }
+  return "nicht lesbar: " + result.error;
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = ValidSequenceLength(text);
+    if (length == 0) {
+      out += kReplacementCharacter;
+      text.remove_prefix(1);
+    } else {
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+  }
+  return out;
+}
+
+std::string VerdictLine(const std::string& file_name, const CheckResult& result,
+                        const DisplayOptions& options) {
+  std::string line = ValidUtf8(file_name) + ": " + Message(result);
+  if (result.verdict == Verdict::kUnchanged) {
+    const ReportContents& contents = result.contents;
+    const auto shown = [&](const std::string& bytes) {
+      return Printable(DecodeToUtf8(bytes, options.code_page));
+    };
+    line += ". Datenquelle: " + shown(contents.data_source);
+    for (const auto& [name, value] : contents.settings) {
+      line += "; " + shown(name) + ": " + shown(value);
+    }
+    line += "; Konfigurationszeilen: " + std::to_string(contents.configuration_rows);
+    if (contents.truncated) line += " (lange Werte gekürzt)";
+  }
+  line += '\n';
+  return line;
+}
+
+std::string VerdictJson(const std::string& file_name, const CheckResult& result,
+                        const DisplayOptions& options) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
+  std::string json = "{\"file\":";
+  json.append(JsonString(file_name)).append(",\"verdict\":\"").append(VerdictCode(result.verdict));
+  const char* reason = ReasonCode(result.reason);
+  json.append("\",\"reason\":");
+  if (reason != nullptr) {
+    json.append("\"").append(reason).append("\"");
+  } else {
+    json.append("null");
+  }
+  json += ",\"changes\":[";
+  bool first = true;
+  for (const auto& [flag, name] :
+       {std::pair{result.changes.line_ends, "line_ends"},
+        std::pair{result.changes.byte_order_mark, "byte_order_mark"},
+        std::pair{result.changes.trailing_blank_line, "trailing_blank_line"}}) {
+    if (!flag) continue;
+    json.append(first ? "\"" : ",\"").append(name).append("\"");
+    first = false;
+  }
+  json += "],\"message\":" + JsonString(Message(result));
+  if (result.verdict == Verdict::kUnchanged) {
+    const ReportContents& contents = result.contents;
+    const auto text = [&](const std::string& bytes) {
+      return JsonString(DecodeToUtf8(bytes, options.code_page));
+    };
+    json += ",\"data_source\":" + text(contents.data_source) + ",\"settings\":[";
+    for (std::size_t i = 0; i < contents.settings.size(); ++i) {
+      if (i > 0) json += ',';
+      json += "{\"name\":" + text(contents.settings[i].first) +
+              ",\"value\":" + text(contents.settings[i].second) + "}";
+    }
+    json += "],\"configuration_rows\":" + std::to_string(contents.configuration_rows);
+    json += std::string(",\"truncated\":") + (contents.truncated ? "true" : "false");
+  }
+  json += "}\n";
+  return json;
+}
+
+int ExitCode(int worst_so_far, Verdict verdict) {
+  int code = 0;
+  if (verdict == Verdict::kChanged) code = 1;
+  if (verdict == Verdict::kNotAReport || verdict == Verdict::kUnreadable) code = 2;
+  return code > worst_so_far ? code : worst_so_far;
+}
+
+}  // namespace quastor::check

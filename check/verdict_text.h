@@ -1,0 +1,30 @@
+#pragma once
+
+#include "check/report_check.h"
+
+#include <string>
+
+namespace quastor::check {
+
+// How the values of a report are shown: the Windows code page the sender's bytes are in.
+struct DisplayOptions {
+  unsigned code_page = 1252;
+};
+
+// One line for a person, in German and UTF-8, with its line feed: the file's name, the verdict
+// and, for an unchanged report, its data source, settings and number of configuration rows.
+std::string VerdictLine(const std::string& file_name, const CheckResult& result,
+                        const DisplayOptions& options);
+
+// The same as one JSON object on one line, with its line feed.
+std::string VerdictJson(const std::string& file_name, const CheckResult& result,
+                        const DisplayOptions& options);
+
+// The process's exit code for all verdicts: 2 when any file is no report or unreadable, else 1
+// when any is changed, else 0.
+int ExitCode(int worst_so_far, Verdict verdict);
+
+// Text that may hold any bytes as valid UTF-8: each invalid sequence becomes U+FFFD.
+std::string ValidUtf8(std::string_view text);
+
+}  // namespace quastor::check

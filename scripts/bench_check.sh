@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Benchmark of brmskonf-check against md5sum on the same report file:
+#   1. a report of QUASTOR_BENCH_CHECK_MB megabytes (150) written by Quastor's report writer
+#      (bench_make_report), and one of a tenth of that size;
+#   2. md5sum <file> and brmskonf-check <file>, each its own process measured by
+#      bench_measure_process (wall time, peak RSS), alternating run by run so that load from
+#      other processes spreads over both; one warm-up run of each is not counted (the file is
+#      then in the page cache for both alike).
+# The table shows the median wall time and the median peak RSS. The checker must take no more
+# than 1.2 times md5sum's time, and its peak RSS must not grow with the file (the tenth-size
+# file's against the full one's, within 1 MiB).
+#
+# Settings (environment): QUASTOR_BENCH_BUILD_DIR (build-bench), QUASTOR_BENCH_CHECK_MB (150),
+# QUASTOR_BENCH_CHECK_RUNS (11).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${QUASTOR_BENCH_BUILD_DIR:-build-bench}
+megabytes=${QUASTOR_BENCH_CHECK_MB:-150}
+runs=${QUASTOR_BENCH_CHECK_RUNS:-11}
+
+bash scripts/install-deps.sh
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUASTOR_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build_dir" -j2 --target brmskonf-check bench_make_report bench_measure_process \
+  >/dev/null
+bin=$(cd "$build_dir" && pwd)
+measure="$bin/bench/bench_measure_process"
+checker="$bin/check/brmskonf-check"
+
+state=$(mktemp -d /tmp/quastor-bench-check.XXXXXX)
+trap 'rm -rf -- "$state"' EXIT
+
+median() {
+  sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# measure_sizes <label> <megabytes>: results in $state/<label>-{md5sum,check}
+measure_size() {
+  local label=$1 size=$2 folder="$state/$1"
+  mkdir -p "$folder"
+  "$bin/bench/bench_make_report" "$folder" "$size"
+  local file="$folder/BRMSKonf.dat"
+  # The checker must find the report unchanged, or the time says nothing.
+  "$checker" "$file" >/dev/null || { echo "brmskonf-check does not find $file unchanged" >&2; exit 1; }
+  md5sum "$file" >/dev/null
+  for _ in $(seq "$runs"); do
+    "$measure" "$state/$label-md5sum" md5sum "$file" >/dev/null
+    "$measure" "$state/$label-check" "$checker" "$file" >/dev/null
+  done
+  rm -f -- "$file"
+}
+
+echo "== reports of $megabytes MB and $((megabytes / 10)) MB, $runs runs each"
+measure_size full "$megabytes"
+measure_size tenth "$((megabytes / 10))"
+
+echo
+printf '%-28s %11s %10s %5s\n' "case" "median ms" "peak MiB" "runs"
+for label in full tenth; do
+  for tool in md5sum check; do
+    file="$state/$label-$tool"
+    printf '%-28s %11.1f %10.1f %5s\n' "$tool ($label)" "$(median "$file" 1)" \
+      "$(awk -v k="$(median "$file" 2)" 'BEGIN { print k / 1024 }')" "$(wc -l <"$file")"
+  done
+done
+
+time_ratio=$(awk -v a="$(median "$state/full-check" 1)" -v b="$(median "$state/full-md5sum" 1)" \
+  'BEGIN { printf "%.2f", a / b }')
+rss_growth=$(awk -v a="$(median "$state/full-check" 2)" -v b="$(median "$state/tenth-check" 2)" \
+  'BEGIN { printf "%.0f", a - b }')
+echo
+echo "brmskonf-check / md5sum on $megabytes MB: ${time_ratio}x (at most 1.20)"
+echo "peak RSS growth from $((megabytes / 10)) MB to $megabytes MB: ${rss_growth} KiB (at most 1024)"
+awk -v r="$time_ratio" -v g="$rss_growth" 'BEGIN { exit !(r <= 1.20 && g <= 1024) }' ||
+  { echo "MISSED"; exit 1; }
+echo "ok"
