@@ -5,7 +5,6 @@
 // the Windows build.
 #include "app/report_run.h"
 #include "db/query.h"
-#include "db/statements.h"
 #include "db/transaction.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
@@ -275,14 +274,7 @@ class CheckTableTest : public ::testing::TestWithParam<const char*> {
     }
     db::WQuery einstellungen;
     db::WQuery konfiguration;
-    for (auto [query, sql] : {std::pair{&einstellungen, db::kEinstellungenSQL},
-                              std::pair{&konfiguration, db::kKonfigurationSQL}}) {
-      query->SetPrepare(true);
-      query->SetCursorType(SQL_CURSOR_STATIC);
-      query->SetSQL(sql);
-      query->Bind(transaction);
-      query->Open();
-    }
+    test::OpenReportQueries(transaction, einstellungen, konfiguration);
     std::string text = "brimsel.db\n";
     const bool read = report::AppendReportText(text, einstellungen, konfiguration);
     einstellungen.Close();

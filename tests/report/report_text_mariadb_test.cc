@@ -87,14 +87,7 @@ class MariaDbReportTextTest : public ::testing::Test {
   std::optional<std::string> ReportLines() {
     db::WQuery einstellungen;
     db::WQuery konfiguration;
-    for (auto [query, sql] : {std::pair{&einstellungen, db::kEinstellungenSQL},
-                              std::pair{&konfiguration, db::kKonfigurationSQL}}) {
-      query->SetPrepare(true);
-      query->SetCursorType(SQL_CURSOR_STATIC);
-      query->SetSQL(sql);
-      query->Bind(transaction_);
-      query->Open();
-    }
+    test::OpenReportQueries(transaction_, einstellungen, konfiguration);
     return BuildReportText(einstellungen, konfiguration);
   }
 

@@ -4,7 +4,6 @@
 #include "report/report_text.h"
 
 #include "db/query.h"
-#include "db/statements.h"
 #include "db/transaction.h"
 #include "tests/support/test_support.h"
 
@@ -22,15 +21,7 @@ namespace {
 std::string ReportLines(db::WODBCTransaction& transaction) {
   db::WQuery einstellungen;
   db::WQuery konfiguration;
-  for (auto [query, sql] : {std::pair{&einstellungen, db::kEinstellungenSQL},
-                            std::pair{&konfiguration, db::kKonfigurationSQL}}) {
-    query->SetPrepare(true);
-    query->SetCursorType(SQL_CURSOR_STATIC);
-    query->SetSQL(sql);
-    // Last: on a connected transaction the statement, with its cursor type, is made now.
-    query->Bind(transaction);
-    query->Open();
-  }
+  test::OpenReportQueries(transaction, einstellungen, konfiguration);
   // An incomplete text shows up as such in every comparison.
   std::string lines = BuildReportText(einstellungen, konfiguration).value_or("<incomplete>");
   einstellungen.Close();

@@ -2,6 +2,10 @@
 
 #include "tests/support/test_support_platform.h"
 
+#include "db/query.h"
+#include "db/statements.h"
+#include "db/transaction.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +155,19 @@ bool PgServer::CreateDatabase(const std::string& name) const {
 std::string UniqueName(const std::string& prefix) {
   static std::atomic<int> counter{0};
   return prefix + "_" + std::to_string(platform::ProcessId()) + "_" + std::to_string(++counter);
+}
+
+void OpenReportQueries(db::WODBCTransaction& transaction, db::WQuery& einstellungen,
+                       db::WQuery& konfiguration) {
+  for (auto [query, sql] : {std::pair{&einstellungen, db::kEinstellungenSQL},
+                            std::pair{&konfiguration, db::kKonfigurationSQL}}) {
+    query->SetPrepare(true);
+    query->SetCursorType(SQL_CURSOR_STATIC);
+    query->SetSQL(sql);
+    // Last: on a connected transaction the statement, with its cursor type, is made now.
+    query->Bind(transaction);
+    query->Open();
+  }
 }
 
 }  // namespace quastor::test

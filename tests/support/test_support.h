@@ -12,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+namespace quastor::db {
+class WODBCTransaction;
+class WQuery;
+}  // namespace quastor::db
+
 namespace quastor::test {
 
 // A fresh folder under /tmp, removed with everything in it on destruction. On Windows it is
@@ -149,6 +154,12 @@ std::string UniqueName(const std::string& prefix);
 // on Linux (the tests' locale), code page 1252 on Windows (the ANSI code page the Windows tests
 // run under; PostgresClientKeys asks the server for it).
 std::string AsDelivered(const std::string& utf8, const std::string& cp1252);
+
+// Both report queries as the login form sets them up (prepared, a static cursor, the two
+// statements), bound to the connected `transaction` and opened. An Open that fails for a
+// missing table leaves its query without rows, as in the program.
+void OpenReportQueries(db::WODBCTransaction& transaction, db::WQuery& einstellungen,
+                       db::WQuery& konfiguration);
 
 // Captures what the process writes to its stdout and stderr file descriptors (C stdio,
 // iostreams and direct writes alike) between construction and Finish(). POSIX only.
