@@ -1,8 +1,11 @@
 #include "check/input_file.h"
 
+#include "os/wide_path_win32.h"
+
 #include <windows.h>
 
 #include <limits>
+#include <optional>
 
 namespace quastor::check {
 namespace {
@@ -23,14 +26,6 @@ std::string Describe(DWORD error) {
   }
 }
 
-std::wstring Utf8ToWide(const std::string& text) {
-  const int length = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), size);
-  return result;
-}
-
 }  // namespace
 
 struct InputFile::Handle {
@@ -41,8 +36,14 @@ struct InputFile::Handle {
 };
 
 InputFile::InputFile(const std::string& path) {
-  // Others may go on reading, writing or removing it: the check only reads.
-  const HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
+  const std::optional<std::wstring> wide = db::Utf8ToWide(path);
+  if (!wide) {
+    error_ = Describe(ERROR_INVALID_NAME);
+    return;
+  }
+  // Others may go on reading, writing or removing it: the check only reads. The long-path form
+  // reaches files deeper than MAX_PATH.
+  const HANDLE file = CreateFileW(db::LongPathForm(*wide).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
