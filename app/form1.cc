@@ -5,8 +5,7 @@
 #include "db/locator.h"
 #include "db/statements.h"
 #include "form1_template.h"
-#include "report/report_file.h"
-#include "report/report_text.h"
+#include "os/system_library.h"
 #include "ui/message_box.h"
 #include "ui/platform.h"
 
@@ -54,6 +53,11 @@ std::string ConnectFailureMessage(const ReportOutcome& outcome, const std::strin
       }
       return std::string(kConnectFailedLead) + "Der ODBC-Treiber der Datenquelle " + quoted +
              " ist nicht installiert oder kann nicht geladen werden.\n\n" + kAskAdministrator;
+    case ReportOutcomeKind::kNoDriverManager:
+      return std::string(kConnectFailedLead) + "Der ODBC-Treiber-Manager (" +
+             os::kDriverManagerShownName +
+             ") ist nicht installiert oder kann nicht geladen werden.\n\n" +
+             kAskSystemAdministrator;
     default:
       return kConnectFailedMessage;
   }
@@ -215,25 +219,7 @@ std::string Form1::FindDataSourceInRegistry() {
   return db::FindDataSourceInRegistry(&datasource_listed_name);
 }
 
-bool Form1::GetDesktopFolder(std::string& path) { return db::GetDesktopFolder(path); }
-
-std::optional<std::string> Form1::BuildReportText() {
-  return report::BuildReportText(*query_einstellungen, *query_konfiguration);
-}
-
-void Form1::WriteReportFile(const std::string& report_text) {
-  bool written = false;
-  {
-    ui::BusyCursor busy;
-    written = report::WriteReportFileContent(desktop_path, report_text);
-  }
-  if (written) {
-    ui::WMessageBox(this, ui::kMbOk | ui::kMbIconInformation, kInfoCaption,
-                    std::string(kReportWrittenMessage) + build::kReportEmail + '.');
-  } else {
-    ShowReportFailedMessage();
-  }
-}
+bool Form1::GetDesktopFolder(std::string& path) { return os::GetDesktopFolder(path); }
 
 void Form1::ShowReportFailedMessage() { ShowError(this, kReportFailedMessage); }
 
@@ -243,7 +229,7 @@ bool Form1::cb_start_Click() {
   cb_start->Enable(false);
   transaction_1->SetDataSourceName(datasource_name);
   const std::optional<std::string> user = textb_user->ConnectText();
-  std::optional<db::Secret> password = textb_passwort->SecretText();
+  std::optional<os::Secret> password = textb_passwort->SecretText();
 
   // A text that the connect cannot take is never sent in a changed form: it fails as a wrong
   // password does, without asking the driver. On Linux that is a character the locale's

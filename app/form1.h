@@ -33,6 +33,8 @@ inline constexpr const char kConnectFailedLead[] =
     "Es konnte keine Verbindung zur Brimsel-Datenbank hergestellt werden.\n\n";
 inline constexpr const char kAskAdministrator[] =
     "Bitte wenden Sie sich an den Administrator, der die Datenquelle eingerichtet hat.";
+inline constexpr const char kAskSystemAdministrator[] =
+    "Bitte wenden Sie sich an den Administrator Ihres Computers.";
 inline constexpr const char kReadIncompleteMessage[] =
     "Die Daten der Brimsel-Datenbank konnten nicht vollständig gelesen werden.\n\n"
     "Es wurde keine Ausgabedatei erstellt.";
@@ -65,11 +67,6 @@ class Form1 : public Form1_Base {
   std::string FindDataSourceInRegistry();
   // The desktop folder as a text of any length; false when there is none.
   bool GetDesktopFolder(std::string& path);
-
-  // The report lines, or nothing when the database did not deliver all of them.
-  std::optional<std::string> BuildReportText();
-  // Writes the report file and shows whether that worked.
-  void WriteReportFile(const std::string& report_text);
 
  protected:
   bool Form1_Create() override;

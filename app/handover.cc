@@ -15,7 +15,7 @@ constexpr int kHandOverFailedExitCode = -1;
 
 std::optional<int> HandOverTo32BitProgramWhereNeeded() {
   if (!db::BrimselDataSourceNeeds32BitProgram()) return std::nullopt;
-  if (const std::optional<int> exit_code = db::RunX86Program()) return exit_code;
+  if (const std::optional<int> exit_code = os::RunX86Program()) return exit_code;
   ui::WMessageBox(nullptr, ui::kMbOk | ui::kMbIconStop, kErrorCaption, kX86ProgramMissingMessage);
   return kHandOverFailedExitCode;
 }

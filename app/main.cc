@@ -15,7 +15,7 @@ quastor::app::ApplicationClass application;
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  quastor::db::DecideCodePage();
+  quastor::os::DecideCodePage();
   quastor::db::InstallOdbcLog();
   if (const std::optional<int> answered = quastor::app::AnswerCommandLine(argc, argv)) {
     return *answered;

@@ -14,8 +14,8 @@ quastor::app::ApplicationClass application;
 
 int main() {
   // Before anything loads a DLL by name.
-  quastor::db::HardenDllSearch();
-  quastor::db::DecideCodePage();
+  quastor::os::HardenDllSearch();
+  quastor::os::DecideCodePage();
   quastor::db::InstallOdbcLog();
   return quastor::app::EndOfProcess(quastor::ui::win32::RunApplication(application));
 }

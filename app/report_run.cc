@@ -68,8 +68,8 @@ std::atomic<bool> g_any_abandoned{false};
 
 ReportOutcome ClassifyConnectFailure(const db::OdbcCallRecord& call, Clock::duration took,
                                      unsigned login_timeout_seconds) {
-  // Without the driver manager there is no ODBC at all: a set-up fault, never a password.
-  if (call.function == db::kLoadLibraryFunction) return {ReportOutcomeKind::kSetUpFault, ""};
+  // Without the driver manager there is no ODBC at all: neither a password nor a driver.
+  if (call.function == os::kLoadLibraryFunction) return {ReportOutcomeKind::kNoDriverManager, ""};
   for (const db::OdbcDiagnostic& diagnostic : call.diagnostics) {
     if (StartsWith(diagnostic.sqlstate, "IM") || IsDriverLibraryMissing(diagnostic)) {
       return {ReportOutcomeKind::kSetUpFault, diagnostic.sqlstate};
@@ -118,6 +118,10 @@ ReportOutcome ReportRun::Connect(ReportRunInput& input) {
   const Clock::duration took = Clock::now() - began;
   if (!connected) {
     EnterPhase(Phase::kIdle);
+    // A driver manager that did not load, or loaded without the calls that make a connection.
+    if (!transaction_.HasDriver() || !transaction_.HasConnectionHandle()) {
+      return {ReportOutcomeKind::kNoDriverManager, ""};
+    }
     return ClassifyConnectFailure(transaction_.LastCall(), took, input.login_timeout_seconds);
   }
   // kWritten here only means "go on".

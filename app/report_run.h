@@ -18,10 +18,11 @@ enum class ReportOutcomeKind {
   kWritten,         // the report file is on the desktop
   kConnectRefused,  // the login was refused, or may have been (the driver cannot tell)
   kSetUpFault,  // the data source's driver is missing, cannot be loaded or is of the other bitness
-  kNoAnswer,    // the server did not answer within the login timeout
-  kReadIncomplete,  // connected, but the data could not be read whole: nothing written
-  kWriteFailed,     // the data are whole, but the file could not be written
-  kCancelled,       // the close of the window ended the run before the file was begun
+  kNoDriverManager,  // the ODBC driver manager itself is missing or unusable: no ODBC at all
+  kNoAnswer,         // the server did not answer within the login timeout
+  kReadIncomplete,   // connected, but the data could not be read whole: nothing written
+  kWriteFailed,      // the data are whole, but the file could not be written
+  kCancelled,        // the close of the window ended the run before the file was begun
 };
 
 struct ReportOutcome {
@@ -39,7 +40,7 @@ struct ReportRunInput {
   std::string desktop_path;
   // User name and password as connect text (os/text.h).
   std::string user;
-  db::Secret password;
+  os::Secret password;
   unsigned login_timeout_seconds = 30;
 };
 

@@ -36,14 +36,14 @@ struct InputFile::Handle {
 };
 
 InputFile::InputFile(const std::string& path) {
-  const std::optional<std::wstring> wide = db::Utf8ToWide(path);
+  const std::optional<std::wstring> wide = os::Utf8ToWide(path);
   if (!wide) {
     error_ = Describe(ERROR_INVALID_NAME);
     return;
   }
   // Others may go on reading, writing or removing it: the check only reads. The long-path form
   // reaches files deeper than MAX_PATH.
-  const HANDLE file = CreateFileW(db::LongPathForm(*wide).c_str(), GENERIC_READ,
+  const HANDLE file = CreateFileW(os::LongPathForm(*wide).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

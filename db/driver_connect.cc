@@ -8,7 +8,7 @@ namespace quastor::db {
 bool ConnectDriverAnsi(const OdbcApi& api, OdbcCallRecord& record, const ConnectRequest& request,
                        std::string_view user, std::string_view password) {
   constexpr SQLSMALLINT kCompletedSize = 1024;
-  Secret connect_string = BuildConnectString(user, password, request.data_source);
+  os::Secret connect_string = BuildConnectString(user, password, request.data_source);
   SQLCHAR completed[kCompletedSize] = {};
   // The driver's words are kept, but never a password that a driver might quote in them.
   const SQLRETURN rc = CallOdbcHiding<&OdbcApi::DriverConnect>(
@@ -16,7 +16,7 @@ bool ConnectDriverAnsi(const OdbcApi& api, OdbcCallRecord& record, const Connect
       reinterpret_cast<SQLCHAR*>(connect_string.data()), SQLSMALLINT{SQL_NTS}, completed,
       kCompletedSize, static_cast<SQLSMALLINT*>(nullptr), request.completion);
   // The completed string carries the password too; the connect string erases itself.
-  EraseSecret(completed, sizeof completed);
+  os::EraseSecret(completed, sizeof completed);
   return Succeeded(rc);
 }
 

@@ -30,7 +30,7 @@ class WideSecret {
   WideSecret() = default;
   WideSecret(const WideSecret&) = delete;
   WideSecret& operator=(const WideSecret&) = delete;
-  ~WideSecret() { EraseSecret(text_.data(), text_.size() * sizeof(wchar_t)); }
+  ~WideSecret() { os::EraseSecret(text_.data(), text_.size() * sizeof(wchar_t)); }
 
   // The text as UTF-16 with its NUL; false for bytes that are no UTF-8 (or too many of them).
   bool AssignUtf8(std::string_view utf8) { return Assign(CP_UTF8, MB_ERR_INVALID_CHARS, utf8); }
@@ -53,10 +53,10 @@ class WideSecret {
     std::vector<wchar_t> converted(static_cast<std::size_t>(length) + 1, L'\0');
     if (length != 0 && MultiByteToWideChar(code_page, flags, text.data(), size, converted.data(),
                                            length) != length) {
-      EraseSecret(converted.data(), converted.size() * sizeof(wchar_t));
+      os::EraseSecret(converted.data(), converted.size() * sizeof(wchar_t));
       return false;
     }
-    EraseSecret(text_.data(), text_.size() * sizeof(wchar_t));
+    os::EraseSecret(text_.data(), text_.size() * sizeof(wchar_t));
     text_.swap(converted);  // the old buffer, erased, goes with `converted`
     return true;
   }
@@ -65,10 +65,10 @@ class WideSecret {
 };
 
 // Connect text (UTF-8) in the ANSI code page; nullopt when a character has no equivalent there.
-std::optional<Secret> Utf8ToAnsiSecret(std::string_view utf8) {
+std::optional<os::Secret> Utf8ToAnsiSecret(std::string_view utf8) {
   WideSecret wide;
   if (!wide.AssignUtf8(utf8)) return std::nullopt;
-  return WideToLocaleSecret(wide.view());
+  return os::WideToLocaleSecret(wide.view());
 }
 
 bool ConnectWide(const OdbcApi& api, OdbcCallRecord& record, const ConnectRequest& request) {
@@ -77,7 +77,7 @@ bool ConnectWide(const OdbcApi& api, OdbcCallRecord& record, const ConnectReques
   // in UTF-8, so the quoting holds for the wide text as it does for the bytes.
   WideSecret data_source;
   data_source.AssignAnsi(request.data_source);
-  const std::optional<std::string> data_source_utf8 = WideToUtf8(data_source.view());
+  const std::optional<std::string> data_source_utf8 = os::WideToUtf8(data_source.view());
   WideSecret connect_string;
   if (!data_source_utf8 ||
       !connect_string.AssignUtf8(
@@ -90,7 +90,7 @@ bool ConnectWide(const OdbcApi& api, OdbcCallRecord& record, const ConnectReques
   }
   // What the driver says comes through SQLError in the ANSI code page: the password is hidden
   // in that form (UTF-8 when the code page cannot hold it, so that something is hidden).
-  const std::optional<Secret> ansi_password = Utf8ToAnsiSecret(request.password);
+  const std::optional<os::Secret> ansi_password = Utf8ToAnsiSecret(request.password);
   const std::string_view hidden = ansi_password ? ansi_password->view() : request.password;
   SQLWCHAR completed[kCompletedSize] = {};
   const SQLRETURN rc = CallOdbcHiding<&OdbcApi::DriverConnectW>(
@@ -98,7 +98,7 @@ bool ConnectWide(const OdbcApi& api, OdbcCallRecord& record, const ConnectReques
       SQLSMALLINT{SQL_NTS}, completed, kCompletedSize, static_cast<SQLSMALLINT*>(nullptr),
       request.completion);
   // The completed string carries the password too.
-  EraseSecret(completed, sizeof completed);
+  os::EraseSecret(completed, sizeof completed);
   return Succeeded(rc);
 }
 
@@ -106,8 +106,8 @@ bool ConnectWide(const OdbcApi& api, OdbcCallRecord& record, const ConnectReques
 
 bool ConnectDriver(const OdbcApi& api, OdbcCallRecord& record, const ConnectRequest& request) {
   if (api.DriverConnectW != nullptr) return ConnectWide(api, record, request);
-  const std::optional<Secret> user = Utf8ToAnsiSecret(request.user);
-  const std::optional<Secret> password = Utf8ToAnsiSecret(request.password);
+  const std::optional<os::Secret> user = Utf8ToAnsiSecret(request.user);
+  const std::optional<os::Secret> password = Utf8ToAnsiSecret(request.password);
   if (!user || !password) {
     // Never sent in a changed form: it fails as a wrong password does, without the driver.
     RecordFailure(record, kOdbcEntryPoint<&OdbcApi::DriverConnect>.name,

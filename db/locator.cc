@@ -31,7 +31,7 @@ std::string SearchFromSecondName(const std::vector<std::string>& list, std::stri
   for (std::size_t index = 1; index < list.size() && !MatchesCandidate(name); ++index) {
     listed = AsListed(list[index]);
     name = listed;
-    LowerCaseInPlace(name);
+    os::LowerCaseInPlace(name);
   }
   return name;
 }
@@ -52,7 +52,7 @@ std::string FindDataSourceInDriverManager(WODBCTransaction& transaction, std::st
   bool found = transaction.DataSources(name, description, true);
   std::string as_listed = name;
   const std::string first_listed = name;
-  LowerCaseInPlace(name);
+  os::LowerCaseInPlace(name);
   if (!found || MatchesCandidate(name)) {
     Report(listed, as_listed);
     return name;
@@ -67,7 +67,7 @@ std::string FindDataSourceInDriverManager(WODBCTransaction& transaction, std::st
   while (found && !MatchesCandidate(name)) {
     found = transaction.DataSources(name, description, false);
     if (found) as_listed = name;
-    LowerCaseInPlace(name);
+    os::LowerCaseInPlace(name);
   }
   Report(listed, as_listed);
   return name;
@@ -81,7 +81,7 @@ std::string FindDataSourceInRegistry(std::string* listed) {
     if (!key.Open(root)) continue;
     for (std::size_t index = 0; key.EnumerateSubKey(index, name); ++index) {
       as_listed = name;
-      LowerCaseInPlace(name);
+      os::LowerCaseInPlace(name);
       if (MatchesCandidate(name)) break;
     }
     key.Close();

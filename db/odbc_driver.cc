@@ -16,7 +16,7 @@ std::mutex& DriverMutex() {
 }
 
 std::string& LibraryName() {
-  static std::string name = kDriverManagerLibrary;
+  static std::string name = os::kDriverManagerLibrary;
   return name;
 }
 
@@ -31,7 +31,7 @@ template <auto... Entries>
 OdbcApi ResolveEntries(void* library) {
   OdbcApi api;
   ((api.*Entries = reinterpret_cast<std::remove_reference_t<decltype(api.*Entries)>>(
-        FindEntryPoint(library, kOdbcEntryPoint<Entries>.name))),
+        os::FindEntryPoint(library, kOdbcEntryPoint<Entries>.name))),
    ...);
   return api;
 }
@@ -66,10 +66,10 @@ std::shared_ptr<WODBCDriver> WODBCDriver::Acquire(OdbcCallRecord* record) {
   if (slot) return slot;
 
   std::string error;
-  void* library = LoadSystemLibrary(name, error);
+  void* library = os::LoadSystemLibrary(name, error);
   if (library == nullptr) {
     OdbcCallRecord local;
-    RecordFailure(record != nullptr ? *record : local, kLoadLibraryFunction, std::move(error));
+    RecordFailure(record != nullptr ? *record : local, os::kLoadLibraryFunction, std::move(error));
     return nullptr;
   }
   std::shared_ptr<WODBCDriver> driver(new WODBCDriver(library, ResolveApi(library)));
@@ -77,7 +77,9 @@ std::shared_ptr<WODBCDriver> WODBCDriver::Acquire(OdbcCallRecord* record) {
   return driver;
 }
 
-void WODBCDriver::LibraryUnloader::operator()(void* library) const { UnloadSystemLibrary(library); }
+void WODBCDriver::LibraryUnloader::operator()(void* library) const {
+  os::UnloadSystemLibrary(library);
+}
 
 std::shared_ptr<const OdbcEnvironment> WODBCDriver::AcquireEnvironment(OdbcCallRecord& record) {
   std::lock_guard lock(DriverMutex());

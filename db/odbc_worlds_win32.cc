@@ -20,7 +20,7 @@ std::string BrimselDataSourceIn(RegistryRoot root, RegistryView view) {
   std::string name;
   for (std::size_t index = 0; key.EnumerateSubKey(index, name); ++index) {
     std::string lowered = name;
-    LowerCaseInPlace(lowered);
+    os::LowerCaseInPlace(lowered);
     if (MatchesCandidate(lowered)) return name;
   }
   return {};

@@ -21,7 +21,7 @@ std::size_t AttributeLength(std::string_view keyword, std::string_view value) {
   return length;
 }
 
-void AppendAttribute(Secret& out, std::string_view keyword, std::string_view value) {
+void AppendAttribute(os::Secret& out, std::string_view keyword, std::string_view value) {
   out.append(keyword);
   if (!NeedsBraces(value)) {
     out.append(value);
@@ -52,8 +52,9 @@ SQLUINTEGER ScrollOptionFor(SQLUINTEGER cursor_type) {
 
 }  // namespace
 
-Secret BuildConnectString(std::string_view user, std::string_view password, std::string_view dsn) {
-  Secret out;
+os::Secret BuildConnectString(std::string_view user, std::string_view password,
+                              std::string_view dsn) {
+  os::Secret out;
   // Sized once: growing would only cost the erasing of the smaller buffer.
   out.reserve(AttributeLength("UID=", user) + AttributeLength("PWD=", password) +
               AttributeLength("DSN=", dsn));

@@ -36,7 +36,7 @@ class WODBCTransaction {
   // character set on Linux, UTF-8 on Windows, where the connect passes them on in UTF-16.
   void SetUserID(std::string user) { user_id_ = std::move(user); }
   // The password held until the next one replaces it; the old one is erased then.
-  void SetPassword(Secret password) { password_ = std::move(password); }
+  void SetPassword(os::Secret password) { password_ = std::move(password); }
   void SetDriverCompletion(SQLUSMALLINT completion) { driver_completion_ = completion; }
   // How long the next Connect may wait for the server, in seconds (SQL_LOGIN_TIMEOUT); 0 lets
   // the driver wait as long as it likes, which is its default.
@@ -89,7 +89,7 @@ class WODBCTransaction {
   bool connected_ = false;
   std::string data_source_name_ = "BrimselN";
   std::string user_id_ = "dba";
-  Secret password_;
+  os::Secret password_;
   SQLUSMALLINT driver_completion_ = SQL_DRIVER_NOPROMPT;
   SQLUINTEGER login_timeout_seconds_ = 0;
   std::vector<WQuery*> queries_;
@@ -105,6 +105,7 @@ bool CancelStatement(const OdbcApi& api, SQLHSTMT statement);
 // "UID=<user>;PWD=<password>;DSN=<dsn>;". A value containing ';', '{' or '}' is enclosed in
 // braces with every '}' inside it doubled; every other value goes in unchanged. It carries the
 // password, so it is a Secret.
-Secret BuildConnectString(std::string_view user, std::string_view password, std::string_view dsn);
+os::Secret BuildConnectString(std::string_view user, std::string_view password,
+                              std::string_view dsn);
 
 }  // namespace quastor::db

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quastor::db {
+namespace quastor::os {
 
 // The system's own answer: a maximum character size of 2 or more. A failed query is
 // single-byte.
@@ -26,4 +26,4 @@ inline char LowerAsciiLetter(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

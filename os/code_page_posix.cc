@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <cwctype>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 // A character that is not plain ASCII is lowered by the C library, unless that would turn it
@@ -113,4 +113,4 @@ std::optional<Secret> WideToConnectSecret(std::wstring_view text) {
   return WideToLocaleSecret(text);
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

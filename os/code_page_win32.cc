@@ -6,7 +6,7 @@
 
 #include <climits>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 // The length of the character that starts at `lead` in the ANSI code page.
@@ -109,4 +109,4 @@ std::optional<Secret> WideToConnectSecret(std::wstring_view text) {
   return ToCodePage<Secret>(CP_UTF8, text);
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

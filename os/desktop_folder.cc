@@ -2,7 +2,7 @@
 
 #include "desktop_folder_path.h"
 
-namespace quastor::db {
+namespace quastor::os {
 
 bool GetDesktopFolder(std::string& path) {
   std::string found = ExistingDesktopFolder();
@@ -11,4 +11,4 @@ bool GetDesktopFolder(std::string& path) {
   return true;
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quastor::db {
+namespace quastor::os {
 
 // The user's desktop folder (Linux: XDG_DESKTOP_DIR from user-dirs.dirs, else $HOME/Desktop;
 // Windows: the shell's known folder of the desktop, CSIDL_DESKTOPDIRECTORY) into `path`: on
@@ -12,4 +12,4 @@ namespace quastor::db {
 // fixed-size buffer would refuse deep desktops that the system itself serves.
 bool GetDesktopFolder(std::string& path);
 
-}  // namespace quastor::db
+}  // namespace quastor::os

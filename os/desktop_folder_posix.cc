@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
@@ -104,4 +104,4 @@ std::string ExistingDesktopFolder() {
   return text;
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

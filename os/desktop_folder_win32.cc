@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 struct ShellMemoryFree {
@@ -43,4 +43,4 @@ std::string ExistingDesktopFolder() {
   return WideToUtf8Path(*path).value_or(std::string());
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -1,6 +1,6 @@
 #include "dll_search.h"
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -39,4 +39,4 @@ std::vector<std::wstring> AbsoluteFoldersOfPath(std::wstring_view path_value) {
   return folders;
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quastor::db {
+namespace quastor::os {
 
 // Called first thing in the Windows program: DLLs named without a path are no longer looked
 // for in the program's folder or the current folder, only in the system folder and in the
@@ -17,4 +17,4 @@ void HardenDllSearch();
 // ".", "C:bin", "\bin" on the current drive) are left out.
 std::vector<std::wstring> AbsoluteFoldersOfPath(std::wstring_view path_value);
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -1,8 +1,8 @@
 #include "dll_search.h"
 
-namespace quastor::db {
+namespace quastor::os {
 
 // The dynamic loader finds libraries by its own configuration and never in the current folder.
 void HardenDllSearch() {}
 
-}  // namespace quastor::db
+}  // namespace quastor::os

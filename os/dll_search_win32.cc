@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 // The full form of a folder, without a trailing separator; empty when it has none.
@@ -90,4 +90,4 @@ void HardenDllSearch() {
   }
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-namespace quastor::db {
+namespace quastor::os {
 
 void EraseSecret(void* data, std::size_t size) { explicit_bzero(data, size); }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

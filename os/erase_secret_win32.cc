@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-namespace quastor::db {
+namespace quastor::os {
 
 void EraseSecret(void* data, std::size_t size) { SecureZeroMemory(data, size); }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

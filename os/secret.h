@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace quastor::db {
+namespace quastor::os {
 
 template <typename Allocator = std::allocator<char>>
 class BasicSecret {
@@ -134,4 +134,4 @@ class BasicSecret {
 
 using Secret = BasicSecret<>;
 
-}  // namespace quastor::db
+}  // namespace quastor::os

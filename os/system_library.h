@@ -2,13 +2,15 @@
 
 #include <string>
 
-namespace quastor::db {
+namespace quastor::os {
 
 // A library of the operating system loaded at run time, one implementation per platform
 // (system_library_posix.cc: dlopen; system_library_win32.cc: the system folder only).
 
 // The driver manager's library: "libodbc.so.2" / "odbc32.dll".
 extern const char kDriverManagerLibrary[];
+// The driver manager as an administrator looks for it: "unixODBC, libodbc.so.2" / "ODBC32.DLL".
+extern const char kDriverManagerShownName[];
 // The call that loads a library, as a failed load is recorded: "dlopen" / "LoadLibraryExA".
 extern const char kLoadLibraryFunction[];
 
@@ -19,4 +21,4 @@ void* LoadSystemLibrary(const std::string& name, std::string& error);
 void* FindEntryPoint(void* library, const char* name);
 void UnloadSystemLibrary(void* library);
 
-}  // namespace quastor::db
+}  // namespace quastor::os

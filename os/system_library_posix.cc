@@ -2,9 +2,10 @@
 
 #include <dlfcn.h>
 
-namespace quastor::db {
+namespace quastor::os {
 
 const char kDriverManagerLibrary[] = "libodbc.so.2";
+const char kDriverManagerShownName[] = "unixODBC, libodbc.so.2";
 const char kLoadLibraryFunction[] = "dlopen";
 
 void* LoadSystemLibrary(const std::string& name, std::string& error) {
@@ -23,4 +24,4 @@ void* FindEntryPoint(void* library, const char* name) { return dlsym(library, na
 
 void UnloadSystemLibrary(void* library) { dlclose(library); }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

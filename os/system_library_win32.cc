@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
-namespace quastor::db {
+namespace quastor::os {
 
 const char kDriverManagerLibrary[] = "odbc32.dll";
+const char kDriverManagerShownName[] = "ODBC32.DLL";
 const char kLoadLibraryFunction[] = "LoadLibraryExA";
 
 namespace {
@@ -52,4 +53,4 @@ void* FindEntryPoint(void* library, const char* name) {
 
 void UnloadSystemLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 int code_page_is_multibyte = -1;  // -1: not decided yet
@@ -72,4 +72,4 @@ bool AppendWideAsUtf8(std::wstring_view text, Secret& out) {
   return AppendUtf8Of(text, out);
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

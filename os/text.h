@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quastor::db {
+namespace quastor::os {
 
 // Lower-cases a text of the ANSI code page (on Linux the process locale's character set) in
 // place. A-Z become a-z in every
@@ -43,4 +43,4 @@ std::optional<Secret> WideToConnectSecret(std::wstring_view text);
 // (a surrogate, or beyond U+10FFFF).
 std::optional<std::string> WideToUtf8(std::wstring_view text);
 
-}  // namespace quastor::db
+}  // namespace quastor::os

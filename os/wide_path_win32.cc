@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -105,4 +105,4 @@ std::wstring OwnProgramPath() {
   }
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quastor::db {
+namespace quastor::os {
 
 // Paths inside the program are UTF-8 (std::string); the file functions of Windows take them as
 // UTF-16 (the W functions), which reach every name and every length that Windows can show.
@@ -29,4 +29,4 @@ std::wstring LongPathForm(std::wstring_view path);
 // The running program's path, however long (the buffer grows until it fits); empty on failure.
 std::wstring OwnProgramPath();
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -1,6 +1,6 @@
 #include "x86_program.h"
 
-namespace quastor::db {
+namespace quastor::os {
 std::wstring X86ProgramPath(std::wstring_view own_path) {
   const std::size_t separator = own_path.find_last_of(L"\\/");
   if (separator == std::wstring_view::npos) return {};
@@ -27,4 +27,4 @@ std::wstring CommandLineFor(std::wstring_view program, std::wstring_view argumen
   return line;
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

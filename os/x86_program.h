@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quastor::db {
+namespace quastor::os {
 
 // The 32-bit program's place, relative to the folder of the 64-bit one.
 inline constexpr wchar_t kX86ProgramInFolder[] = L"x86\\quastor.exe";
@@ -31,4 +31,4 @@ std::wstring CommandLineFor(std::wstring_view program, std::wstring_view argumen
 // program for every ODBC driver: nullopt.
 std::optional<int> RunX86Program();
 
-}  // namespace quastor::db
+}  // namespace quastor::os

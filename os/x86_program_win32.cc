@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 struct HandleCloser {
@@ -55,4 +55,4 @@ std::optional<int> RunX86Program() {
   return static_cast<int>(exit_code);
 }
 
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -4,16 +4,14 @@
 
 namespace quastor::report {
 
-bool DigestToHex(const unsigned char* first, std::size_t length, char (&buffer)[33]) {
+void DigestToHex(const unsigned char* first, std::size_t length, char (&buffer)[33]) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  Md5Digest digest;
-  if (!ComputeMd5(first, length, digest)) return false;
+  const Md5Digest digest = ComputeMd5(first, length);
   for (std::size_t i = 0; i < digest.size(); ++i) {
     buffer[2 * i] = kDigits[digest[i] >> 4];
     buffer[2 * i + 1] = kDigits[digest[i] & 0x0F];
   }
   buffer[32] = '\0';
-  return true;
 }
 
 }  // namespace quastor::report

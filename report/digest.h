@@ -5,8 +5,7 @@
 namespace quastor::report {
 
 // Fills `buffer` with the 32 lower-case hexadecimal digits of the MD5 digest of the byte range
-// and a terminating NUL. False, with `buffer` untouched, when the digest cannot be computed:
-// a made-up digest would look like a forged report.
-bool DigestToHex(const unsigned char* first, std::size_t length, char (&buffer)[33]);
+// and a terminating NUL.
+void DigestToHex(const unsigned char* first, std::size_t length, char (&buffer)[33]);
 
 }  // namespace quastor::report

@@ -18,18 +18,18 @@ namespace {
 constexpr int kCreateAttempts = 100;
 
 // Joined in UTF-16 and given to the W functions in the form that takes any length
-// (db::LongPathForm): a folder named in characters the ANSI code page lacks, or one so deep
+// (os::LongPathForm): a folder named in characters the ANSI code page lacks, or one so deep
 // that the hidden temporary name goes past MAX_PATH, works as any other.
 std::wstring FilePath(const std::wstring& folder, std::wstring_view name) {
   std::wstring path = folder;
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path.push_back(L'\\');
   path.append(name);
-  return db::LongPathForm(path);
+  return os::LongPathForm(path);
 }
 
 // The file's name in UTF-16; the names Quastor writes are plain ASCII.
 std::wstring WideName(std::string_view name) {
-  return db::Utf8ToWide(name).value_or(std::wstring());
+  return os::Utf8ToWide(name).value_or(std::wstring());
 }
 
 class UniqueHandle {
@@ -63,7 +63,7 @@ struct FindCloser {
 };
 
 bool IsFolder(const std::wstring& folder) {
-  const DWORD attributes = GetFileAttributesW(db::LongPathForm(folder).c_str());
+  const DWORD attributes = GetFileAttributesW(os::LongPathForm(folder).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -80,7 +80,7 @@ void RemoveLeftovers(const std::wstring& folder, std::string_view file_name) {
   do {
     constexpr DWORD kNotAPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     if ((entry.dwFileAttributes & kNotAPlainFile) != 0) continue;
-    const std::optional<std::string> name = db::WideToUtf8Path(entry.cFileName);
+    const std::optional<std::string> name = os::WideToUtf8Path(entry.cFileName);
     if (name && IsLeftoverName(*name, file_name)) names.emplace_back(entry.cFileName);
   } while (FindNextFileW(listing.handle, &entry));
   for (const std::wstring& name : names) {
@@ -177,7 +177,7 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
                       const ContentProducer& produce) {
-  const std::optional<std::wstring> wide_folder = db::Utf8ToWide(folder);
+  const std::optional<std::wstring> wide_folder = os::Utf8ToWide(folder);
   if (!wide_folder || wide_folder->empty() || !IsFolder(*wide_folder)) return false;
   RemoveLeftovers(*wide_folder, file_name);
 

@@ -7,9 +7,10 @@ namespace quastor::report {
 
 using Md5Digest = std::array<unsigned char, 16>;
 
-// The MD5 digest (RFC 1321) of the byte range. The digest is the report file's checksum, not
-// a security function, so the implementation is one that no system crypto policy can switch
-// off. `digest` is replaced only on success; false when the digest cannot be computed.
-bool ComputeMd5(const unsigned char* first, std::size_t length, Md5Digest& digest);
+// The MD5 digest (RFC 1321) of the byte range, by Quastor's own code on every platform: the
+// programs that write reports and the checker that reads them share one implementation, and no
+// system crypto policy can switch it off (the digest is a checksum of the file, not a security
+// function). It cannot fail.
+Md5Digest ComputeMd5(const unsigned char* first, std::size_t length);
 
 }  // namespace quastor::report

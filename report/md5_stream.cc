@@ -6,8 +6,9 @@
 namespace quastor::report {
 namespace {
 
-// RFC 1321 in full: the system's crypto library may have MD5 switched off by policy, and a
-// toolkit's copy would load the whole toolkit into a job that needs nothing else of it.
+// RFC 1321 in full, the one MD5 of every program: the system's crypto library may have MD5
+// switched off by policy, and a toolkit's copy would load the whole toolkit into a job that
+// needs nothing else of it.
 
 constexpr std::uint32_t kSines[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -103,6 +104,12 @@ Md5Digest Md5Stream::Finish() const {
   const std::uint32_t words[4] = {last.a_, last.b_, last.c_, last.d_};
   for (int i = 0; i < 4; ++i) StoreLittleEndian(words[i], digest.data() + 4 * i, 4);
   return digest;
+}
+
+Md5Digest ComputeMd5(const unsigned char* first, std::size_t length) {
+  Md5Stream stream;
+  stream.Update(first, length);
+  return stream.Finish();
 }
 
 }  // namespace quastor::report

@@ -4,7 +4,6 @@
 #include "report/file_replace.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
 namespace quastor::report {
@@ -14,13 +13,11 @@ namespace {
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kDigestedFrom = 3;  // the first three characters of the data source name
 
-std::optional<std::string> DigestLine(const std::string& report_text) {
+std::string DigestLine(const std::string& report_text) {
   const std::size_t skipped = std::min(kDigestedFrom, report_text.size());
   char digest[33];
-  if (!DigestToHex(reinterpret_cast<const unsigned char*>(report_text.data()) + skipped,
-                   report_text.size() - skipped, digest)) {
-    return std::nullopt;
-  }
+  DigestToHex(reinterpret_cast<const unsigned char*>(report_text.data()) + skipped,
+              report_text.size() - skipped, digest);
   std::string line(digest);
   line.append("\r\n");
   return line;
@@ -58,12 +55,10 @@ bool ForEachFileChunk(const std::string& digest_line, const std::string& report_
 }  // namespace
 
 std::string ReportFileBytes(const std::string& report_text) {
-  const std::optional<std::string> digest_line = DigestLine(report_text);
-  if (!digest_line) return std::string();
   std::string bytes;
   bytes.reserve(34 + report_text.size() +
                 static_cast<std::size_t>(std::count(report_text.begin(), report_text.end(), '\n')));
-  ForEachFileChunk(*digest_line, report_text, [&bytes](std::string_view chunk) {
+  ForEachFileChunk(DigestLine(report_text), report_text, [&bytes](std::string_view chunk) {
     bytes.append(chunk);
     return true;
   });
@@ -72,11 +67,10 @@ std::string ReportFileBytes(const std::string& report_text) {
 
 bool WriteReportFileContent(const std::string& desktop_path, const std::string& report_text) {
   if (desktop_path.empty()) return false;  // "/BRMSKonf.dat" is no desktop
-  // Digested before the folder is touched: without a digest there is no report to write.
-  const std::optional<std::string> digest_line = DigestLine(report_text);
-  if (!digest_line) return false;
+  // Digested before the folder is touched.
+  const std::string digest_line = DigestLine(report_text);
   return ReplaceFileWhole(desktop_path, kReportFileName, [&](const ByteSink& sink) {
-    return ForEachFileChunk(*digest_line, report_text, sink);
+    return ForEachFileChunk(digest_line, report_text, sink);
   });
 }
 

@@ -7,14 +7,13 @@ namespace quastor::report {
 inline constexpr const char kReportFileName[] = "BRMSKonf.dat";
 
 // The file's bytes: the MD5 digest line of the report text from its fourth byte on, then the
-// text, every line feed written as carriage return and line feed. Empty when the digest cannot
-// be computed (a report file is never empty).
+// text, every line feed written as carriage return and line feed.
 std::string ReportFileBytes(const std::string& report_text);
 
 // Writes ReportFileBytes(report_text) as <desktop_path>/BRMSKonf.dat. The new file is written
 // completely to a hidden temporary file in the same folder, flushed and renamed over the old
-// one (ReplaceFileWhole); on any failure, a digest that cannot be computed included, the temporary
-// file is removed, an existing report stays as it was and the result is false.
+// one (ReplaceFileWhole); on any failure the temporary file is removed, an existing report stays as
+// it was and the result is false.
 bool WriteReportFileContent(const std::string& desktop_path, const std::string& report_text);
 
 }  // namespace quastor::report

@@ -53,20 +53,20 @@ std::wstring_view UpToNul(std::wstring_view text) { return text.substr(0, text.f
 std::optional<std::string> WTextBox::Text() const {
   if (window() == nullptr) return std::string();
   const std::wstring text = window()->WideText();
-  return db::WideToLocale(UpToNul(text));
+  return os::WideToLocale(UpToNul(text));
 }
 
 std::optional<std::string> WTextBox::ConnectText() const {
   if (window() == nullptr) return std::string();
   const std::wstring text = window()->WideText();
-  return db::WideToConnectText(UpToNul(text));
+  return os::WideToConnectText(UpToNul(text));
 }
 
-std::optional<db::Secret> WTextBox::SecretText() const {
-  if (window() == nullptr) return db::Secret();
+std::optional<os::Secret> WTextBox::SecretText() const {
+  if (window() == nullptr) return os::Secret();
   std::wstring text = window()->WideText();
-  std::optional<db::Secret> secret = db::WideToConnectSecret(UpToNul(text));
-  db::EraseSecret(text.data(), text.size() * sizeof(wchar_t));
+  std::optional<os::Secret> secret = os::WideToConnectSecret(UpToNul(text));
+  os::EraseSecret(text.data(), text.size() * sizeof(wchar_t));
   return secret;
 }
 

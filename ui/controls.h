@@ -62,7 +62,7 @@ class WTextBox : public WControl {
   std::optional<std::string> ConnectText() const;
   // The same for a password box: straight into a Secret, with the wide copy read from the box
   // erased.
-  std::optional<db::Secret> SecretText() const;
+  std::optional<os::Secret> SecretText() const;
   // 0 exactly when the box is empty.
   std::size_t TextLength() const;
   // UTF-8; the change event follows.

@@ -10,7 +10,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_link_options(-Wl,--high-entropy-va)
 endif()
 # ANSI ("A") Win32 functions, as the program's texts are bytes of the ANSI code page; nothing
-# older than Windows 7 (LOAD_LIBRARY_SEARCH_SYSTEM32, CNG).
+# older than Windows 7 (LOAD_LIBRARY_SEARCH_SYSTEM32).
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
 # windres for the program's resources (dialog, icon, version, manifest).

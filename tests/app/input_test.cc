@@ -22,7 +22,7 @@
 
 namespace app = quastor::app;
 namespace ui = quastor::ui;
-namespace db = quastor::db;
+namespace os = quastor::os;
 using quastor::test::Button;
 using quastor::test::Edit;
 using quastor::test::GuiSandbox;
@@ -222,8 +222,8 @@ class InputTest : public QObject {
   void conversionInALatin1Locale() {
     ScopedLocale scoped(kLatin1Locale);
     QVERIFY(scoped.ok());
-    QCOMPARE(db::WideToLocale(L"p\u00E4sswort"), std::optional<std::string>("p\xE4sswort"));
-    QCOMPARE(db::WideToLocale(L"p\u20ACsswort"), std::nullopt);
+    QCOMPARE(os::WideToLocale(L"p\u00E4sswort"), std::optional<std::string>("p\xE4sswort"));
+    QCOMPARE(os::WideToLocale(L"p\u20ACsswort"), std::nullopt);
   }
 
  private:

@@ -319,7 +319,8 @@ TEST(ClassifyConnectFailure, ByStateAndByTheTimeTheConnectTook) {
        milliseconds(1), ReportOutcomeKind::kSetUpFault},
       {"another 01000 is no set-up fault", Record({{"01000", "general warning"}, {"08001", "no"}}),
        milliseconds(1), ReportOutcomeKind::kConnectRefused},
-      {"no driver manager", Record({}, "dlopen"), milliseconds(1), ReportOutcomeKind::kSetUpFault},
+      {"no driver manager", Record({}, "dlopen"), milliseconds(1),
+       ReportOutcomeKind::kNoDriverManager},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(app::ClassifyConnectFailure(c.call, c.took, 30).kind, c.kind) << c.description;

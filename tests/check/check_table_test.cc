@@ -222,7 +222,7 @@ class CheckTableTest : public ::testing::TestWithParam<const char*> {
       input.report_name = "brimseln";
       input.desktop_path = desktop;
       input.user = server.user();
-      input.password = db::Secret(server.password());
+      input.password = os::Secret(server.password());
       outcome = run.Run(std::move(input));
       run.Finish();
     }

@@ -10,5 +10,7 @@ extern const char kMissingDriverManager[];
 extern const char kMissingDriverManagerMessage[];
 // A library of the system that loads but has none of the ODBC entry points.
 extern const char kLibraryWithoutOdbc[];
+// How the message for a missing driver manager names it.
+extern const char kDriverManagerShownName[];
 
 }  // namespace quastor::test

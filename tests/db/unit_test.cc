@@ -163,7 +163,7 @@ TEST_F(MissingDriverManagerTest, EveryStepFailsQuietlyWithoutHandles) {
   EXPECT_TRUE(query.Close());
 
   // Not one ODBC call was made; what the loader said is kept where the loading failed.
-  EXPECT_EQ(transaction.LastFunction(), kLoadLibraryFunction);
+  EXPECT_EQ(transaction.LastFunction(), os::kLoadLibraryFunction);
   ASSERT_EQ(transaction.LastCall().diagnostics.size(), 1u);
   EXPECT_NE(transaction.LastCall().diagnostics[0].message.find(test::kMissingDriverManagerMessage),
             std::string::npos)

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string password = provider.ConsumeRandomLengthString();
   const std::string dsn = provider.ConsumeRemainingBytesAsString();
 
-  const quastor::db::Secret built = quastor::db::BuildConnectString(user, password, dsn);
+  const quastor::os::Secret built = quastor::db::BuildConnectString(user, password, dsn);
   const std::string connect_string(built.view());
 
   std::size_t pos = 0;

@@ -394,7 +394,7 @@ class DesktopFolder : public ::testing::Test {
   }
   std::optional<std::string> Lookup() {
     std::string path = "unchanged on failure";
-    const bool found = GetDesktopFolder(path);
+    const bool found = os::GetDesktopFolder(path);
     if (!found) {
       EXPECT_EQ(path, "unchanged on failure");
       return std::nullopt;
@@ -506,7 +506,7 @@ TEST_P(LowerCasing, FollowsTheCodePage) {
   {
     ScopedLocale locale(c.locale);
     ASSERT_TRUE(locale.ok()) << c.locale;
-    LowerCaseInPlace(text);
+    os::LowerCaseInPlace(text);
   }
   EXPECT_EQ(text, c.expected) << c.locale << " " << c.input;
 }
@@ -560,7 +560,7 @@ TEST_P(TypedText, ConvertedToTheLocalesCharacterSet) {
   const TypedTextCase& c = GetParam();
   const std::string old_locale = std::setlocale(LC_ALL, nullptr);
   ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale;
-  const std::optional<std::string> converted = WideToLocale(c.input);
+  const std::optional<std::string> converted = os::WideToLocale(c.input);
   std::setlocale(LC_ALL, old_locale.c_str());
   EXPECT_EQ(converted, c.expected) << c.locale;
 }

@@ -79,7 +79,7 @@ TEST(X86Program, InTheX86FolderBesideTheProgram) {
       {L"", L""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(X86ProgramPath(c.own_path), c.expected);
+    EXPECT_EQ(os::X86ProgramPath(c.own_path), c.expected);
   }
 }
 
@@ -101,9 +101,9 @@ TEST(X86Program, ArgumentsPassOnExactlyAsTheyCame) {
       {L"", L""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ArgumentsOfCommandLine(c.command_line), c.arguments);
+    EXPECT_EQ(os::ArgumentsOfCommandLine(c.command_line), c.arguments);
   }
-  EXPECT_EQ(CommandLineFor(L"C:\\Program Files\\Quastor\\x86\\quastor.exe", L" --eins \"a b\""),
+  EXPECT_EQ(os::CommandLineFor(L"C:\\Program Files\\Quastor\\x86\\quastor.exe", L" --eins \"a b\""),
             L"\"C:\\Program Files\\Quastor\\x86\\quastor.exe\" --eins \"a b\"");
 }
 
@@ -128,7 +128,7 @@ TEST(DllSearchFolders, OnlyTheAbsoluteFoldersOfPathInOrder) {
       {"nothing", L"", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AbsoluteFoldersOfPath(c.path), c.folders) << c.description;
+    EXPECT_EQ(os::AbsoluteFoldersOfPath(c.path), c.folders) << c.description;
   }
 }
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 constexpr std::string_view kPassword = "Geheim-Passwort-42";
@@ -140,4 +140,4 @@ TEST(SecretTest, TheBoxConversionGivesThePlainOnesBytes) {
 }
 
 }  // namespace
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -166,12 +166,12 @@ std::string OutputCapture::Finish() {
 
 ScopedLocale::ScopedLocale(const char* locale) : old_(std::setlocale(LC_ALL, nullptr)) {
   ok_ = std::setlocale(LC_ALL, locale) != nullptr;
-  db::DecideCodePage();
+  os::DecideCodePage();
 }
 
 ScopedLocale::~ScopedLocale() {
   std::setlocale(LC_ALL, old_.c_str());
-  db::DecideCodePage();
+  os::DecideCodePage();
 }
 
 std::string AsDelivered(const std::string& utf8, const std::string& /*cp1252*/) { return utf8; }

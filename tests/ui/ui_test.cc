@@ -325,7 +325,7 @@ TEST_F(UiTest, MessageBoxOwnerRuleAndFocusRestored) {
 
 TEST_F(UiTest, TextBoxTextInTheLocaleUpToTheFirstNul) {
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  quastor::db::DecideCodePage();
+  quastor::os::DecideCodePage();
   ui::WModelessDialog form;
   ASSERT_TRUE(form.Create("ID_Form1"));
   ui::WTextBox box;
@@ -347,7 +347,7 @@ TEST_F(UiTest, TextBoxTextInTheLocaleUpToTheFirstNul) {
     EXPECT_EQ(box.Text(), row.expected) << row.typed.size();
   }
   std::setlocale(LC_ALL, "C");
-  quastor::db::DecideCodePage();
+  quastor::os::DecideCodePage();
 }
 
 TEST(DialogTemplateTest, FoundByNameWithoutRegardToCase) {

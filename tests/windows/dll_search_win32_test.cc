@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 constexpr wchar_t kProbe[] = L"quastor_dll_probe.dll";
@@ -138,4 +138,4 @@ TEST(DllSearch, OnlySystemAndAbsolutePathFoldersAfterHardening) {
 }
 
 }  // namespace
-}  // namespace quastor::db
+}  // namespace quastor::os

@@ -147,23 +147,23 @@ TEST(DesktopFolder, TheShellsDesktopDirectoryWhileItExists) {
   const std::string desktop = UserProfile() + "\\Desktop";
   ASSERT_NE(desktop, "\\Desktop");
   std::string path;
-  ASSERT_TRUE(GetDesktopFolder(path));
+  ASSERT_TRUE(os::GetDesktopFolder(path));
   EXPECT_STRCASEEQ(path.c_str(), desktop.c_str());
 
   // Without the folder there is no desktop to write to.
   const std::string moved = UserProfile() + "\\Desktop-weg";
   ASSERT_TRUE(MoveFileA(desktop.c_str(), moved.c_str()));
-  const bool found = GetDesktopFolder(path);
+  const bool found = os::GetDesktopFolder(path);
   ASSERT_TRUE(MoveFileA(moved.c_str(), desktop.c_str()));
   EXPECT_FALSE(found);
 }
 
 TEST(CodePage, WinesDefaultIsSingleByteWindows1252) {
   ASSERT_EQ(GetACP(), 1252u) << "the cases below are those of code page 1252";
-  DecideCodePage();
-  EXPECT_FALSE(IsMultibyteCodePage());
+  os::DecideCodePage();
+  EXPECT_FALSE(os::IsMultibyteCodePage());
   std::string name = "BrimselN \xC4";  // Ä keeps its case in a single-byte code page
-  LowerCaseInPlace(name);
+  os::LowerCaseInPlace(name);
   EXPECT_EQ(name, "brimseln \xC4");
 }
 
@@ -176,7 +176,7 @@ TEST(CodePage, TypedTextWithoutBestFit) {
       {L"", ""},
   };
   for (const auto& [typed, expected] : rows) {
-    EXPECT_EQ(WideToLocale(typed), expected) << testing::PrintToString(typed);
+    EXPECT_EQ(os::WideToLocale(typed), expected) << testing::PrintToString(typed);
   }
 }
 

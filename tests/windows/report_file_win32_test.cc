@@ -1,6 +1,6 @@
-// The report file on Windows: the digest through CNG, the file's bytes, the replace through a
-// hidden temporary file, FlushFileBuffers and MoveFileExW, and that file's removal from another
-// thread when the session ends; desktops named outside the ANSI code page and past MAX_PATH.
+// The report file on Windows: the digest and the file's bytes, the replace through a hidden
+// temporary file, FlushFileBuffers and MoveFileExW, and that file's removal from another thread
+// when the session ends; desktops named outside the ANSI code page and past MAX_PATH.
 
 #include "os/wide_path_win32.h"
 #include "report/digest.h"
@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DigestToHex, Rfc1321TestSuiteThroughCng) { test_digest::ExpectRfc1321TestSuite(); }
+TEST(DigestToHex, Rfc1321TestSuite) { test_digest::ExpectRfc1321TestSuite(); }
 
 TEST(ReportFileBytes, SameBytesAsOnLinux) {
   const std::pair<std::string, std::string> rows[] = {
@@ -232,10 +232,10 @@ class WideFolders {
   WideFolders& operator=(const WideFolders&) = delete;
   ~WideFolders() {
     for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
-      DeleteFileW(db::LongPathForm(*file).c_str());
+      DeleteFileW(os::LongPathForm(*file).c_str());
     }
     for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
-      RemoveDirectoryW(db::LongPathForm(*folder).c_str());
+      RemoveDirectoryW(os::LongPathForm(*folder).c_str());
     }
   }
 
@@ -255,7 +255,7 @@ class WideFolders {
   void WillRemove(const std::wstring& path) { files_.push_back(path); }
 
   static std::string Read(const std::wstring& path) {
-    const HANDLE file = CreateFileW(db::LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+    const HANDLE file = CreateFileW(os::LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "<unreadable>";
     std::string bytes;
@@ -270,7 +270,7 @@ class WideFolders {
   static std::set<std::wstring> Entries(const std::wstring& folder) {
     std::set<std::wstring> names;
     WIN32_FIND_DATAW entry;
-    const HANDLE listing = FindFirstFileW(db::LongPathForm(folder + L"\\*").c_str(), &entry);
+    const HANDLE listing = FindFirstFileW(os::LongPathForm(folder + L"\\*").c_str(), &entry);
     if (listing == INVALID_HANDLE_VALUE) return names;
     do {
       const std::wstring name = entry.cFileName;
@@ -283,7 +283,7 @@ class WideFolders {
  private:
   // A level that an earlier path made already stays for that path to remove.
   void Make(const std::wstring& path) {
-    if (CreateDirectoryW(db::LongPathForm(path).c_str(), nullptr)) {
+    if (CreateDirectoryW(os::LongPathForm(path).c_str(), nullptr)) {
       made_.push_back(path);
       return;
     }
@@ -296,7 +296,7 @@ class WideFolders {
   std::vector<std::wstring> files_;
 };
 
-std::string Utf8(const std::wstring& path) { return db::WideToUtf8Path(path).value_or("?"); }
+std::string Utf8(const std::wstring& path) { return os::WideToUtf8Path(path).value_or("?"); }
 
 TEST(WideDesktop, NamesOutsideTheCodePageAndPathsPastMaxPath) {
   WideFolders folders;

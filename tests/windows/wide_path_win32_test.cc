@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace quastor::db {
+namespace quastor::os {
 namespace {
 
 TEST(WidePath, Utf8AndUtf16BothWays) {
@@ -81,4 +81,4 @@ TEST(WidePath, ThePrefixBeginsWhereAFolderLeavesNoRoomForAFileName) {
 }
 
 }  // namespace
-}  // namespace quastor::db
+}  // namespace quastor::os
