@@ -3,6 +3,7 @@
 #include "check/input_file.h"
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace quastor::check {
@@ -30,6 +31,14 @@ Holds DigestHolds(const ReadResult& pass, const char* stated) {
   if (pass.digest_without_last_line_feed &&
       DigestMatches(*pass.digest_without_last_line_feed, stated)) {
     return Holds::kWithoutLastLine;
+  }
+  return Holds::kNo;
+}
+
+Holds UndoneHolds(const UndonePasses& undone, const char* stated) {
+  for (const std::optional<ReadResult>* pass : {&undone.widened, &undone.narrowed}) {
+    if (!*pass) continue;
+    if (const Holds holds = DigestHolds(**pass, stated); holds != Holds::kNo) return holds;
   }
   return Holds::kNo;
 }
@@ -85,13 +94,19 @@ CheckResult Unreadable(std::string error) {
 
 }  // namespace
 
-bool NeedsLoosePass(const ReadResult& as_written) {
+bool NeedsWidenedPass(const ReadResult& as_written) {
   return as_written.digest_line == DigestLineKind::kDigest &&
          as_written.doubled_carriage_returns > 0 &&
          DigestHolds(as_written, as_written.stated_digest) == Holds::kNo;
 }
 
-CheckResult Judge(const ReadResult& as_written, const std::optional<ReadResult>& loose) {
+bool NeedsNarrowedPass(const ReadResult& as_written) {
+  return as_written.digest_line == DigestLineKind::kDigest && as_written.bare_line_feeds > 0 &&
+         as_written.carriage_return_line_ends &&
+         DigestHolds(as_written, as_written.stated_digest) == Holds::kNo;
+}
+
+CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
   switch (as_written.digest_line) {
     case DigestLineKind::kNone:
       return NotAReport(Reason::kEmpty);
@@ -107,12 +122,13 @@ CheckResult Judge(const ReadResult& as_written, const std::optional<ReadResult>&
   changes.byte_order_mark = as_written.byte_order_mark;
   Holds holds = DigestHolds(as_written, stated);
   if (holds != Holds::kNo) {
-    // An empty line added with a bare line feed is the editor's, not a line end changed.
+    // An empty line added with a bare line feed is the editor's, not a line end changed. A
+    // CR CR LF in the text is a value's own CR LF: the digest holds with it.
     const std::uint64_t added_bare =
         holds == Holds::kWithoutLastLine && as_written.last_line_feed_bare ? 1 : 0;
-    changes.line_ends = as_written.bare_line_feeds > added_bare ||
-                        as_written.doubled_carriage_returns > 0 || !as_written.digest_line_ended;
-  } else if (loose && (holds = DigestHolds(*loose, stated)) != Holds::kNo) {
+    changes.line_ends = as_written.bare_line_feeds > added_bare || as_written.digest_line_widened ||
+                        !as_written.digest_line_ended;
+  } else if ((holds = UndoneHolds(undone, stated)) != Holds::kNo) {
     changes.line_ends = true;
   } else {
     return Changed(Changes{});
@@ -132,19 +148,23 @@ CheckResult CheckReportFile(const std::string& path) {
   ReadResult as_written;
   std::string error;
   if (!ReadFile(path, LineEnds::kAsWritten, as_written, error)) return Unreadable(error);
-  std::optional<ReadResult> loose;
-  if (NeedsLoosePass(as_written)) {
-    loose.emplace();
-    if (!ReadFile(path, LineEnds::kLoose, *loose, error)) return Unreadable(error);
+  UndonePasses undone;
+  for (const auto& [needed, pass, line_ends] :
+       {std::tuple{NeedsWidenedPass(as_written), &undone.widened, LineEnds::kWidened},
+        std::tuple{NeedsNarrowedPass(as_written), &undone.narrowed, LineEnds::kNarrowed}}) {
+    if (!needed) continue;
+    pass->emplace();
+    if (!ReadFile(path, line_ends, **pass, error)) return Unreadable(error);
   }
-  return Judge(as_written, loose);
+  return Judge(as_written, undone);
 }
 
 CheckResult CheckReportBytes(const std::string& bytes) {
   const ReadResult as_written = ReadReportBytes(bytes, LineEnds::kAsWritten);
-  std::optional<ReadResult> loose;
-  if (NeedsLoosePass(as_written)) loose = ReadReportBytes(bytes, LineEnds::kLoose);
-  return Judge(as_written, loose);
+  UndonePasses undone;
+  if (NeedsWidenedPass(as_written)) undone.widened = ReadReportBytes(bytes, LineEnds::kWidened);
+  if (NeedsNarrowedPass(as_written)) undone.narrowed = ReadReportBytes(bytes, LineEnds::kNarrowed);
+  return Judge(as_written, undone);
 }
 
 }  // namespace quastor::check

@@ -112,7 +112,7 @@ void ReportReader::JudgeFirstLine(bool ended) {
       ++result_.bare_line_feeds;
       result_.last_line_feed_bare = true;
     }
-    if (carriage_returns > 1) ++result_.doubled_carriage_returns;
+    result_.digest_line_widened = carriage_returns > 1;
     if (carriage_returns > kMaxDigestLineCarriageReturns) {
       result_.digest_line = DigestLineKind::kOther;
       return;
@@ -166,9 +166,8 @@ void ReportReader::FeedText(const unsigned char* data, std::size_t size) {
     } else {
       result_.last_line_feed_bare = false;
       if (held_carriage_returns_ > 1) ++result_.doubled_carriage_returns;
-      // As written, one carriage return belongs to the line end and any before it to the text.
-      const std::size_t dropped = line_ends_ == LineEnds::kLoose ? held_carriage_returns_ : 1;
-      held_carriage_returns_ -= dropped;
+      result_.carriage_return_line_ends = true;
+      held_carriage_returns_ -= CarriageReturnsOfLineEnd(held_carriage_returns_);
       EmitHeldCarriageReturns();
     }
     held_carriage_returns_ = 0;
@@ -195,9 +194,24 @@ const unsigned char* ReportReader::FeedConfigurationLines(const unsigned char* d
     decoded[decoded_size_ - 1] = '\n';
     ++result_.contents.configuration_rows;
     result_.last_line_feed_bare = false;
+    result_.carriage_return_line_ends = true;
     data += line_feed + 1;
   }
   return data;
+}
+
+// Of the carriage returns before a line feed, those that belong to the line end rather than to
+// the text: as written the last one; widened a second one too, the mail client's; narrowed none.
+std::size_t ReportReader::CarriageReturnsOfLineEnd(std::size_t carriage_returns) const {
+  switch (line_ends_) {
+    case LineEnds::kAsWritten:
+      break;
+    case LineEnds::kWidened:
+      return std::min<std::size_t>(carriage_returns, 2);
+    case LineEnds::kNarrowed:
+      return 0;
+  }
+  return 1;
 }
 
 void ReportReader::EmitHeldCarriageReturns() {

@@ -34,9 +34,10 @@ std::string CheckProgram() {
   return program != nullptr ? program : "";
 }
 
-// What the three kinds of report hold, per SQL dialect.
-enum class Kind { kRows, kEmpty, kLong };
-constexpr Kind kKinds[] = {Kind::kRows, Kind::kEmpty, Kind::kLong};
+// What the kinds of report hold, per SQL dialect. Values with CR LF, common in Windows
+// databases, stand in the file as CR CR LF: Quastor writes each LF of the text as CR LF.
+enum class Kind { kRows, kEmpty, kLong, kCrLf, kLongCrLf };
+constexpr Kind kKinds[] = {Kind::kRows, Kind::kEmpty, Kind::kLong, Kind::kCrLf, Kind::kLongCrLf};
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -45,21 +46,29 @@ const char* KindName(Kind kind) {
     case Kind::kEmpty:
       return "empty tables";
     case Kind::kLong:
+      return "long values";
+    case Kind::kCrLf:
+      return "values with CR LF";
+    case Kind::kLongCrLf:
       break;
   }
-  return "long values";
+  return "long values and many rows with CR LF";
 }
 
 constexpr int kLongRows = 3000;
 constexpr std::size_t kLongValue = 100000;  // beyond what the checker keeps for the display
 
 struct Dialect {
-  std::string create;      // both tables in schema DBA
-  std::string long_value;  // an expression of kLongValue characters
-  std::string many_rows;   // kLongRows configuration rows
+  std::string create;  // both tables in schema DBA
+  std::string crlf;    // an expression of CR LF
+  // An expression of kLongValue characters, `unit` repeated (a quoted literal of 2 or 4 bytes).
+  std::function<std::string(const std::string& unit, std::size_t times)> repeated;
+  // kLongRows configuration rows, with `demo` (an expression) as each row's Demo.
+  std::function<std::string(const std::string& demo)> many_rows;
 };
 
 std::string Inserts(Kind kind, const Dialect& dialect) {
+  const std::string crlf = " || " + dialect.crlf + " || ";
   switch (kind) {
     case Kind::kEmpty:
       return "";
@@ -70,10 +79,23 @@ std::string Inserts(Kind kind, const Dialect& dialect) {
              "INSERT INTO DBA.Konfiguration VALUES (1020, 'N', 'J', 30), (1005, 'J', 'N', 0), "
              "(7, 'J', 'J', 2);";
     case Kind::kLong:
+      return "INSERT INTO DBA.Einstellungen VALUES ('Version', '7.4.2'), ('Strasse', " +
+             dialect.repeated("'ab'", kLongValue / 2) + ");" + dialect.many_rows("'N'");
+    case Kind::kCrLf:
+      return "INSERT INTO DBA.Einstellungen VALUES ('Version', '7.4.2'), "
+             "('Firma', 'M\xC3\xBCller'" +
+             crlf +
+             "'& S\xC3\xB6hne'), ('Ort', 'K\xC3\xB6ln');"
+             "INSERT INTO DBA.Konfiguration VALUES (1020, 'N', 'J'" +
+             crlf +
+             "'', 30), "
+             "(1005, 'J', 'N', 0);";
+    case Kind::kLongCrLf:
       break;
   }
   return "INSERT INTO DBA.Einstellungen VALUES ('Version', '7.4.2'), ('Strasse', " +
-         dialect.long_value + ");" + dialect.many_rows;
+         dialect.repeated("'ab'" + crlf + "''", kLongValue / 4) + ");" +
+         dialect.many_rows("'N'" + crlf + "'x'");
 }
 
 // The verdict as the program's JSON states it.
@@ -204,9 +226,14 @@ class CheckTableTest : public ::testing::TestWithParam<const char*> {
         "CREATE TABLE dba.einstellungen (einstellung varchar(40), wert text);"
         "CREATE TABLE dba.konfiguration (bestellnr integer, installiert varchar(10), "
         "  demo varchar(10), demoanzahl integer);",
-        "repeat('ab', " + std::to_string(kLongValue / 2) + ")",
-        "INSERT INTO DBA.Konfiguration SELECT i, 'J', 'N', i % 7 FROM generate_series(1, " +
-            std::to_string(kLongRows) + ") i;"};
+        "chr(13) || chr(10)",
+        [](const std::string& unit, std::size_t times) {
+          return "repeat(" + unit + ", " + std::to_string(times) + ")";
+        },
+        [](const std::string& demo) {
+          return "INSERT INTO DBA.Konfiguration SELECT i, 'J', " + demo +
+                 ", i % 7 FROM generate_series(1, " + std::to_string(kLongRows) + ") i;";
+        }};
     if (!server.CreateDatabase(database) ||
         !test::OdbcSandbox::Instance().AddUserDsn(
             test::OdbcSandbox::PostgresDsn(database, server, database)) ||
@@ -249,10 +276,15 @@ class CheckTableTest : public ::testing::TestWithParam<const char*> {
         "CREATE TABLE DBA.Einstellungen (Einstellung varchar(40), Wert text);"
         "CREATE TABLE DBA.Konfiguration (BestellNr integer, installiert varchar(10), "
         "  Demo varchar(10), DemoAnzahl integer);",
-        "replace(hex(zeroblob(" + std::to_string(kLongValue / 2) + ")), '00', 'ab')",
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-            std::to_string(kLongRows) +
-            ") INSERT INTO DBA.Konfiguration SELECT i, 'J', 'N', i % 7 FROM n;"};
+        "char(13, 10)",
+        [](const std::string& unit, std::size_t times) {
+          return "replace(hex(zeroblob(" + std::to_string(times) + ")), '00', " + unit + ")";
+        },
+        [](const std::string& demo) {
+          return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string(kLongRows) + ") INSERT INTO DBA.Konfiguration SELECT i, 'J', " +
+                 demo + ", i % 7 FROM n;";
+        }};
     const auto exec = [&](const std::string& sql) {
       db::WQuery statement;
       statement.SetPrepare(false);
@@ -334,6 +366,15 @@ TEST_P(CheckTableTest, VerdictReasonAndExitCodeOfEachAlteration) {
           break;
         case Kind::kLong:
           EXPECT_EQ(rows, std::to_string(kLongRows));
+          EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
+          break;
+        case Kind::kCrLf:
+          // The value's line break is CR LF again.
+          EXPECT_NE(shown.output.find("{\"name\":\"Firma\",\"value\":\"M\xC3\xBCller\\r"),
+                    std::string::npos)
+              << shown.output;
+          break;
+        case Kind::kLongCrLf:
           EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
           break;
       }
