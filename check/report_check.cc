@@ -65,13 +65,14 @@ CheckResult Changed(Changes changes) {
 }
 
 // One pass with a reader, piece by piece; false when the file cannot be read.
-bool ReadFile(const std::string& path, LineEnds line_ends, ReadResult& result, std::string& error) {
+bool ReadFile(const std::string& path, LineEnds line_ends, ReadResult& result, std::string& error,
+              LineSink* sink = nullptr) {
   InputFile file(path);
   if (!file.is_open()) {
     error = file.error();
     return false;
   }
-  ReportReader reader(line_ends);
+  ReportReader reader(line_ends, sink);
   std::vector<unsigned char> buffer(kReadPiece);
   while (reader.WantsMore()) {
     const long long count = file.Read(buffer.data(), buffer.size());
@@ -144,10 +145,10 @@ CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
   return result;
 }
 
-CheckResult CheckReportFile(const std::string& path) {
+CheckResult CheckReportFile(const std::string& path, LineSink* sink) {
   ReadResult as_written;
   std::string error;
-  if (!ReadFile(path, LineEnds::kAsWritten, as_written, error)) return Unreadable(error);
+  if (!ReadFile(path, LineEnds::kAsWritten, as_written, error, sink)) return Unreadable(error);
   UndonePasses undone;
   for (const auto& [needed, pass, line_ends] :
        {std::tuple{NeedsWidenedPass(as_written), &undone.widened, LineEnds::kWidened},

@@ -58,7 +58,8 @@ CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone);
 
 // Reads the file (a path as ProgramArguments gives it) once, or twice when a widened line end may
 // explain a mismatch, in constant memory.
-CheckResult CheckReportFile(const std::string& path);
+// `sink`, when given, receives the lines of the pass as written.
+CheckResult CheckReportFile(const std::string& path, LineSink* sink = nullptr);
 
 // The verdict on bytes in memory, with the same passes.
 CheckResult CheckReportBytes(const std::string& bytes);

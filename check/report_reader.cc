@@ -47,8 +47,8 @@ bool IsUpperHex(char c) { return c >= 'A' && c <= 'F'; }
 
 }  // namespace
 
-ReportReader::ReportReader(LineEnds line_ends)
-    : line_ends_(line_ends), decoded_(new unsigned char[kDecodedCapacity]) {}
+ReportReader::ReportReader(LineEnds line_ends, LineSink* sink)
+    : line_ends_(line_ends), sink_(sink), decoded_(new unsigned char[kDecodedCapacity]) {}
 
 bool ReportReader::WantsMore() const {
   return !in_text_ || result_.digest_line == DigestLineKind::kDigest;
@@ -195,6 +195,10 @@ const unsigned char* ReportReader::FeedConfigurationLines(const unsigned char* d
     ++result_.contents.configuration_rows;
     result_.last_line_feed_bare = false;
     result_.carriage_return_line_ends = true;
+    if (sink_ != nullptr) {
+      sink_->LinePart(data, line_feed - 1);
+      sink_->LineEnd();
+    }
     data += line_feed + 1;
   }
   return data;
@@ -230,6 +234,7 @@ void ReportReader::Emit(const unsigned char* data, std::size_t size) {
   }
   line_length_ += size;
   if (keeping_lines_) KeepLineBytes(data, size);
+  if (sink_ != nullptr) sink_->LinePart(data, size);
 }
 
 void ReportReader::EmitLineFeed() {
@@ -247,6 +252,7 @@ void ReportReader::KeepLineBytes(const unsigned char* data, std::size_t size) {
 }
 
 void ReportReader::EndLine() {
+  if (sink_ != nullptr) sink_->LineEnd();
   ReportContents& contents = result_.contents;
   if (!keeping_lines_) {
     ++contents.configuration_rows;

@@ -72,12 +72,22 @@ struct ReadResult {
   ReportContents contents;
 };
 
+// Receives the text after the first line as the pass decodes it, line by line: the parts of a
+// line, then its end (also of a last line without a line feed). For a comparison of reports.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  virtual void LinePart(const unsigned char* data, std::size_t size) = 0;
+  virtual void LineEnd() = 0;
+};
+
 // Reads a file's bytes as they come, piece by piece, in constant memory: the first line is
 // judged, and the rest is digested with its line ends turned back into line feeds and split into
 // the lines shown to the maker.
 class ReportReader {
  public:
-  explicit ReportReader(LineEnds line_ends = LineEnds::kAsWritten);
+  // `sink`, when given, must outlive the reader.
+  explicit ReportReader(LineEnds line_ends = LineEnds::kAsWritten, LineSink* sink = nullptr);
 
   void Feed(const unsigned char* data, std::size_t size);
   // False once the first line shows that the rest cannot matter (no digest line).
@@ -100,6 +110,7 @@ class ReportReader {
   void FlushDecoded();
 
   LineEnds line_ends_;
+  LineSink* sink_;
   ReadResult result_;
   bool seen_bytes_ = false;
   bool in_text_ = false;
