@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace quastor::check {
@@ -65,39 +64,34 @@ struct SettingKey {
   }
 };
 
-// The indices of the items ordered by key, equal keys in file order.
+// Each item's key, computed once, with its index, ordered by key; equal keys in file order.
 template <typename Key>
-std::vector<std::uint32_t> OrderByKey(std::size_t count,
-                                      const std::function<Key(std::size_t)>& key) {
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+using Ordered = std::vector<std::pair<Key, std::uint32_t>>;
+
+template <typename Key, typename KeyOf>
+Ordered<Key> OrderByKey(std::size_t count, KeyOf key_of) {
+  Ordered<Key> order;
+  order.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    order.emplace_back(key_of(i), static_cast<std::uint32_t>(i));
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   return order;
 }
 
 // Walks both ordered lists key by key: `pair` for each key, with the ranges of equal keys in the
 // old and the new list (either may be empty).
 template <typename Key, typename Pair>
-void MergeByKey(const std::vector<std::uint32_t>& old_order,
-                const std::function<Key(std::size_t)>& old_key,
-                const std::vector<std::uint32_t>& new_order,
-                const std::function<Key(std::size_t)>& new_key, Pair pair) {
+void MergeByKey(const Ordered<Key>& old_order, const Ordered<Key>& new_order, Pair pair) {
   std::size_t o = 0, n = 0;
   while (o < old_order.size() || n < new_order.size()) {
-    const bool take_old = o < old_order.size();
-    const bool take_new = n < new_order.size();
-    std::optional<Key> key;
-    if (take_old && take_new) {
-      const Key a = old_key(old_order[o]);
-      const Key b = new_key(new_order[n]);
-      key = b < a ? b : a;
-    } else {
-      key = take_old ? old_key(old_order[o]) : new_key(new_order[n]);
-    }
+    const Key& key = o == old_order.size()                     ? new_order[n].first
+                     : n == new_order.size()                   ? old_order[o].first
+                     : new_order[n].first < old_order[o].first ? new_order[n].first
+                                                               : old_order[o].first;
     std::size_t old_end = o, new_end = n;
-    while (old_end < old_order.size() && old_key(old_order[old_end]) == *key) ++old_end;
-    while (new_end < new_order.size() && new_key(new_order[new_end]) == *key) ++new_end;
+    while (old_end < old_order.size() && old_order[old_end].first == key) ++old_end;
+    while (new_end < new_order.size() && new_order[new_end].first == key) ++new_end;
     pair(o, old_end, n, new_end);
     o = old_end;
     n = new_end;
@@ -162,18 +156,14 @@ void CompareSettings(const ReportRecords& old_report, const ReportRecords& new_r
                      Comparison& out) {
   const auto& old_settings = old_report.settings();
   const auto& new_settings = new_report.settings();
-  const std::function<SettingKey(std::size_t)> old_key = [&](std::size_t i) {
-    return SettingKey(old_settings[i].first);
-  };
-  const std::function<SettingKey(std::size_t)> new_key = [&](std::size_t i) {
-    return SettingKey(new_settings[i].first);
-  };
-  const auto old_order = OrderByKey(old_settings.size(), old_key);
-  const auto new_order = OrderByKey(new_settings.size(), new_key);
-  MergeByKey(old_order, old_key, new_order, new_key,
+  const auto old_order = OrderByKey<SettingKey>(
+      old_settings.size(), [&](std::size_t i) { return SettingKey(old_settings[i].first); });
+  const auto new_order = OrderByKey<SettingKey>(
+      new_settings.size(), [&](std::size_t i) { return SettingKey(new_settings[i].first); });
+  MergeByKey(old_order, new_order,
              [&](std::size_t o, std::size_t old_end, std::size_t n, std::size_t new_end) {
-               const std::string& name = o < old_end ? old_settings[old_order[o]].first
-                                                     : new_settings[new_order[n]].first;
+               const std::string& name = o < old_end ? old_settings[old_order[o].second].first
+                                                     : new_settings[new_order[n].second].first;
                if (std::max(old_end - o, new_end - n) > 1) {
                  out.repeated.push_back({true, name, old_end - o, new_end - n});
                }
@@ -185,17 +175,17 @@ void CompareSettings(const ReportRecords& old_report, const ReportRecords& new_r
                    old_end - o, new_end - n,
                    [&](std::size_t i, std::size_t occurrence) {
                      Difference d = difference(Difference::Kind::kSettingAdded, occurrence);
-                     d.new_value = new_settings[new_order[n + i]].second;
+                     d.new_value = new_settings[new_order[n + i].second].second;
                      out.differences.push_back(std::move(d));
                    },
                    [&](std::size_t i, std::size_t occurrence) {
                      Difference d = difference(Difference::Kind::kSettingRemoved, occurrence);
-                     d.old_value = old_settings[old_order[o + i]].second;
+                     d.old_value = old_settings[old_order[o + i].second].second;
                      out.differences.push_back(std::move(d));
                    },
                    [&](std::size_t i, std::size_t occurrence) {
-                     const std::string& a = old_settings[old_order[o + i]].second;
-                     const std::string& b = new_settings[new_order[n + i]].second;
+                     const std::string& a = old_settings[old_order[o + i].second].second;
+                     const std::string& b = new_settings[new_order[n + i].second].second;
                      if (a == b) return;
                      Difference d = difference(Difference::Kind::kSettingChanged, occurrence);
                      d.old_value = a;
@@ -208,36 +198,35 @@ void CompareSettings(const ReportRecords& old_report, const ReportRecords& new_r
 void CompareConfiguration(const ReportRecords& old_report, const ReportRecords& new_report,
                           Comparison& out) {
   const auto row_key = [](const ReportRecords& report) {
-    return std::function<RowKey(std::size_t)>([&report](std::size_t i) {
+    return [&report](std::size_t i) {
       const std::string_view number = report.row(i).bestell_nr;
       return RowKey{DecimalValue(number), number};
-    });
+    };
   };
-  const std::function<RowKey(std::size_t)> old_key = row_key(old_report);
-  const std::function<RowKey(std::size_t)> new_key = row_key(new_report);
-  const auto old_order = OrderByKey(old_report.row_count(), old_key);
-  const auto new_order = OrderByKey(new_report.row_count(), new_key);
-  MergeByKey(old_order, old_key, new_order, new_key,
+  const auto old_order = OrderByKey<RowKey>(old_report.row_count(), row_key(old_report));
+  const auto new_order = OrderByKey<RowKey>(new_report.row_count(), row_key(new_report));
+  MergeByKey(old_order, new_order,
              [&](std::size_t o, std::size_t old_end, std::size_t n, std::size_t new_end) {
-               const std::string key(o < old_end ? old_report.row(old_order[o]).bestell_nr
-                                                 : new_report.row(new_order[n]).bestell_nr);
+               const std::string key(o < old_end ? old_report.row(old_order[o].second).bestell_nr
+                                                 : new_report.row(new_order[n].second).bestell_nr);
                if (std::max(old_end - o, new_end - n) > 1) {
                  out.repeated.push_back({false, key, old_end - o, new_end - n});
                }
                PairOccurrences(
                    old_end - o, new_end - n,
                    [&](std::size_t i, std::size_t occurrence) {
-                     out.differences.push_back({Difference::Kind::kRowAdded, key, "", "",
-                                                RowFieldsText(new_report.row(new_order[n + i])),
-                                                occurrence});
+                     out.differences.push_back(
+                         {Difference::Kind::kRowAdded, key, "", "",
+                          RowFieldsText(new_report.row(new_order[n + i].second)), occurrence});
                    },
                    [&](std::size_t i, std::size_t occurrence) {
-                     out.differences.push_back({Difference::Kind::kRowRemoved, key, "",
-                                                RowFieldsText(old_report.row(old_order[o + i])), "",
-                                                occurrence});
+                     out.differences.push_back(
+                         {Difference::Kind::kRowRemoved, key, "",
+                          RowFieldsText(old_report.row(old_order[o + i].second)), "", occurrence});
                    },
                    [&](std::size_t i, std::size_t occurrence) {
-                     CompareRows(old_report.row(old_order[o + i]), new_report.row(new_order[n + i]),
+                     CompareRows(old_report.row(old_order[o + i].second),
+                                 new_report.row(new_order[n + i].second),
                                  {Difference::Kind::kRowChanged, key, "", "", "", occurrence},
                                  out.differences);
                    });
