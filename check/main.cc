@@ -1,8 +1,10 @@
 // brmskonf-check: tells the maker whether a received BRMSKonf.dat is as Quastor wrote it.
 // A console program on both platforms; each file is read as a stream, never whole.
 #include "build_settings.h"
+#include "check/compare_text.h"
 #include "check/console.h"
 #include "check/report_check.h"
+#include "check/report_compare.h"
 #include "check/verdict_text.h"
 
 #include <cstdlib>
@@ -16,10 +18,12 @@ namespace {
 
 constexpr const char kUsage[] =
     "Aufruf: brmskonf-check [--json] [--code-page NUMMER] DATEI...\n"
+    "        brmskonf-check --compare [--json] [--code-page NUMMER] ALT NEU\n"
     "        brmskonf-check --help | --version";
 
 struct Options {
   bool json = false;
+  bool compare = false;
   check::DisplayOptions display;
   std::vector<std::string> files;
 };
@@ -52,6 +56,8 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& arguments)
       only_files = true;
     } else if (argument == "--json") {
       options.json = true;
+    } else if (argument == "--compare") {
+      options.compare = true;
     } else if (argument == "--code-page" || argument.rfind("--code-page=", 0) == 0) {
       std::string value;
       if (argument == "--code-page") {
@@ -76,6 +82,10 @@ std::optional<Options> ParseArguments(const std::vector<std::string>& arguments)
   }
   if (options.files.empty()) {
     Refuse("keine Datei angegeben");
+    return std::nullopt;
+  }
+  if (options.compare && options.files.size() != 2) {
+    Refuse("--compare vergleicht genau zwei Dateien, ALT und NEU");
     return std::nullopt;
   }
   return options;
@@ -108,9 +118,40 @@ std::optional<int> AnswerHelpOrVersion(const std::vector<std::string>& arguments
           "  --code-page NUMMER  Codepage des Absenders für die Anzeige der Werte\n"
           "                      (Windows-Nummer, Vorgabe 1252)\n"
           "\n"
+          "  --compare ALT NEU   prüft beide Dateien und gibt, wenn beide unverändert sind,\n"
+          "                      je Unterschied eine Zeile aus: Datenquelle, Einstellungen\n"
+          "                      (nach Name), Konfigurationszeilen (nach BestellNr)\n"
+          "\n"
           "Exit-Code: 0 alle unverändert, 1 eine Datei geändert, 2 eine Datei kein Bericht\n"
-          "oder nicht lesbar, oder falscher Aufruf.\n");
+          "oder nicht lesbar, oder falscher Aufruf. Mit --compare: 0 keine Unterschiede,\n"
+          "1 Unterschiede, 2 eine Datei kein unveränderter Bericht oder nicht lesbar, oder\n"
+          "falscher Aufruf.\n");
   return 0;
+}
+
+// Both files checked as one by one, their lines gathered on the way; compared when both are
+// unchanged.
+int CompareFiles(const Options& options) {
+  check::ReportRecords old_records;
+  check::ReportRecords new_records;
+  check::ComparedFiles files{check::ArgumentToUtf8(options.files[0]),
+                             check::ArgumentToUtf8(options.files[1]),
+                             check::CheckReportFile(options.files[0], &old_records),
+                             check::CheckReportFile(options.files[1], &new_records)};
+  check::Comparison comparison;
+  if (check::BothUnchanged(files)) {
+    old_records.Finish();
+    new_records.Finish();
+    comparison = check::CompareReports(old_records, new_records);
+  }
+  if (options.json) {
+    check::WriteForProgram(check::Stream::kOutput,
+                           check::ComparisonJson(files, comparison, options.display));
+  } else {
+    check::WriteForPerson(check::Stream::kOutput,
+                          check::ComparisonText(files, comparison, options.display));
+  }
+  return check::ComparisonExitCode(files, comparison);
 }
 
 }  // namespace
@@ -121,6 +162,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> answered = AnswerHelpOrVersion(arguments)) return *answered;
   const std::optional<Options> options = ParseArguments(arguments);
   if (!options) return 2;
+  if (options->compare) return CompareFiles(*options);
   int exit_code = 0;
   for (const std::string& file : options->files) {
     const check::CheckResult result = check::CheckReportFile(file);

@@ -3,6 +3,7 @@
 #include "check/input_file.h"
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace quastor::check {
@@ -34,6 +35,14 @@ Holds DigestHolds(const ReadResult& pass, const char* stated) {
   return Holds::kNo;
 }
 
+Holds UndoneHolds(const UndonePasses& undone, const char* stated) {
+  for (const std::optional<ReadResult>* pass : {&undone.widened, &undone.narrowed}) {
+    if (!*pass) continue;
+    if (const Holds holds = DigestHolds(**pass, stated); holds != Holds::kNo) return holds;
+  }
+  return Holds::kNo;
+}
+
 CheckResult NotAReport(Reason reason) {
   CheckResult result;
   result.verdict = Verdict::kNotAReport;
@@ -56,13 +65,14 @@ CheckResult Changed(Changes changes) {
 }
 
 // One pass with a reader, piece by piece; false when the file cannot be read.
-bool ReadFile(const std::string& path, LineEnds line_ends, ReadResult& result, std::string& error) {
+bool ReadFile(const std::string& path, LineEnds line_ends, ReadResult& result, std::string& error,
+              LineSink* sink = nullptr) {
   InputFile file(path);
   if (!file.is_open()) {
     error = file.error();
     return false;
   }
-  ReportReader reader(line_ends);
+  ReportReader reader(line_ends, sink);
   std::vector<unsigned char> buffer(kReadPiece);
   while (reader.WantsMore()) {
     const long long count = file.Read(buffer.data(), buffer.size());
@@ -85,13 +95,19 @@ CheckResult Unreadable(std::string error) {
 
 }  // namespace
 
-bool NeedsLoosePass(const ReadResult& as_written) {
+bool NeedsWidenedPass(const ReadResult& as_written) {
   return as_written.digest_line == DigestLineKind::kDigest &&
          as_written.doubled_carriage_returns > 0 &&
          DigestHolds(as_written, as_written.stated_digest) == Holds::kNo;
 }
 
-CheckResult Judge(const ReadResult& as_written, const std::optional<ReadResult>& loose) {
+bool NeedsNarrowedPass(const ReadResult& as_written) {
+  return as_written.digest_line == DigestLineKind::kDigest && as_written.bare_line_feeds > 0 &&
+         as_written.carriage_return_line_ends &&
+         DigestHolds(as_written, as_written.stated_digest) == Holds::kNo;
+}
+
+CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
   switch (as_written.digest_line) {
     case DigestLineKind::kNone:
       return NotAReport(Reason::kEmpty);
@@ -107,12 +123,13 @@ CheckResult Judge(const ReadResult& as_written, const std::optional<ReadResult>&
   changes.byte_order_mark = as_written.byte_order_mark;
   Holds holds = DigestHolds(as_written, stated);
   if (holds != Holds::kNo) {
-    // An empty line added with a bare line feed is the editor's, not a line end changed.
+    // An empty line added with a bare line feed is the editor's, not a line end changed. A
+    // CR CR LF in the text is a value's own CR LF: the digest holds with it.
     const std::uint64_t added_bare =
         holds == Holds::kWithoutLastLine && as_written.last_line_feed_bare ? 1 : 0;
-    changes.line_ends = as_written.bare_line_feeds > added_bare ||
-                        as_written.doubled_carriage_returns > 0 || !as_written.digest_line_ended;
-  } else if (loose && (holds = DigestHolds(*loose, stated)) != Holds::kNo) {
+    changes.line_ends = as_written.bare_line_feeds > added_bare || as_written.digest_line_widened ||
+                        !as_written.digest_line_ended;
+  } else if ((holds = UndoneHolds(undone, stated)) != Holds::kNo) {
     changes.line_ends = true;
   } else {
     return Changed(Changes{});
@@ -128,23 +145,27 @@ CheckResult Judge(const ReadResult& as_written, const std::optional<ReadResult>&
   return result;
 }
 
-CheckResult CheckReportFile(const std::string& path) {
+CheckResult CheckReportFile(const std::string& path, LineSink* sink) {
   ReadResult as_written;
   std::string error;
-  if (!ReadFile(path, LineEnds::kAsWritten, as_written, error)) return Unreadable(error);
-  std::optional<ReadResult> loose;
-  if (NeedsLoosePass(as_written)) {
-    loose.emplace();
-    if (!ReadFile(path, LineEnds::kLoose, *loose, error)) return Unreadable(error);
+  if (!ReadFile(path, LineEnds::kAsWritten, as_written, error, sink)) return Unreadable(error);
+  UndonePasses undone;
+  for (const auto& [needed, pass, line_ends] :
+       {std::tuple{NeedsWidenedPass(as_written), &undone.widened, LineEnds::kWidened},
+        std::tuple{NeedsNarrowedPass(as_written), &undone.narrowed, LineEnds::kNarrowed}}) {
+    if (!needed) continue;
+    pass->emplace();
+    if (!ReadFile(path, line_ends, **pass, error)) return Unreadable(error);
   }
-  return Judge(as_written, loose);
+  return Judge(as_written, undone);
 }
 
 CheckResult CheckReportBytes(const std::string& bytes) {
   const ReadResult as_written = ReadReportBytes(bytes, LineEnds::kAsWritten);
-  std::optional<ReadResult> loose;
-  if (NeedsLoosePass(as_written)) loose = ReadReportBytes(bytes, LineEnds::kLoose);
-  return Judge(as_written, loose);
+  UndonePasses undone;
+  if (NeedsWidenedPass(as_written)) undone.widened = ReadReportBytes(bytes, LineEnds::kWidened);
+  if (NeedsNarrowedPass(as_written)) undone.narrowed = ReadReportBytes(bytes, LineEnds::kNarrowed);
+  return Judge(as_written, undone);
 }
 
 }  // namespace quastor::check

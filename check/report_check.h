@@ -42,15 +42,24 @@ struct CheckResult {
   std::string error;        // the system's message, for kUnreadable
 };
 
-// The verdict on one pass as written, and on the pass with loose line ends where one was made.
-CheckResult Judge(const ReadResult& as_written, const std::optional<ReadResult>& loose);
-// A second pass with loose line ends can only help when the text had doubled carriage returns
-// and the first did not hold.
-bool NeedsLoosePass(const ReadResult& as_written);
+// Passes that undo what a tool did to the line ends, each made only where it can help: the
+// digest failed on the file as written, and the file has line ends of the kind the tool leaves.
+struct UndonePasses {
+  std::optional<ReadResult> widened;   // CR CR LF: a mail client wrote each CR LF as CR CR LF
+  std::optional<ReadResult> narrowed;  // bare LF beside CR LF: a tool wrote each CR LF as LF
+};
+bool NeedsWidenedPass(const ReadResult& as_written);
+bool NeedsNarrowedPass(const ReadResult& as_written);
 
-// Reads the file (a path as ProgramArguments gives it) once, or twice when a doubled line end may
+// The verdict on the pass as written and the undoing passes made. The digest on the file as
+// written decides first: a CR CR LF there is a value's own line break; only when the digest
+// fails may a tool's line ends explain it.
+CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone);
+
+// Reads the file (a path as ProgramArguments gives it) once, or twice when a widened line end may
 // explain a mismatch, in constant memory.
-CheckResult CheckReportFile(const std::string& path);
+// `sink`, when given, receives the lines of the pass as written.
+CheckResult CheckReportFile(const std::string& path, LineSink* sink = nullptr);
 
 // The verdict on bytes in memory, with the same passes.
 CheckResult CheckReportBytes(const std::string& bytes);

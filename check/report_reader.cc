@@ -47,8 +47,8 @@ bool IsUpperHex(char c) { return c >= 'A' && c <= 'F'; }
 
 }  // namespace
 
-ReportReader::ReportReader(LineEnds line_ends)
-    : line_ends_(line_ends), decoded_(new unsigned char[kDecodedCapacity]) {}
+ReportReader::ReportReader(LineEnds line_ends, LineSink* sink)
+    : line_ends_(line_ends), sink_(sink), decoded_(new unsigned char[kDecodedCapacity]) {}
 
 bool ReportReader::WantsMore() const {
   return !in_text_ || result_.digest_line == DigestLineKind::kDigest;
@@ -112,7 +112,7 @@ void ReportReader::JudgeFirstLine(bool ended) {
       ++result_.bare_line_feeds;
       result_.last_line_feed_bare = true;
     }
-    if (carriage_returns > 1) ++result_.doubled_carriage_returns;
+    result_.digest_line_widened = carriage_returns > 1;
     if (carriage_returns > kMaxDigestLineCarriageReturns) {
       result_.digest_line = DigestLineKind::kOther;
       return;
@@ -166,9 +166,8 @@ void ReportReader::FeedText(const unsigned char* data, std::size_t size) {
     } else {
       result_.last_line_feed_bare = false;
       if (held_carriage_returns_ > 1) ++result_.doubled_carriage_returns;
-      // As written, one carriage return belongs to the line end and any before it to the text.
-      const std::size_t dropped = line_ends_ == LineEnds::kLoose ? held_carriage_returns_ : 1;
-      held_carriage_returns_ -= dropped;
+      result_.carriage_return_line_ends = true;
+      held_carriage_returns_ -= CarriageReturnsOfLineEnd(held_carriage_returns_);
       EmitHeldCarriageReturns();
     }
     held_carriage_returns_ = 0;
@@ -195,9 +194,28 @@ const unsigned char* ReportReader::FeedConfigurationLines(const unsigned char* d
     decoded[decoded_size_ - 1] = '\n';
     ++result_.contents.configuration_rows;
     result_.last_line_feed_bare = false;
+    result_.carriage_return_line_ends = true;
+    if (sink_ != nullptr) {
+      sink_->LinePart(data, line_feed - 1);
+      sink_->LineEnd();
+    }
     data += line_feed + 1;
   }
   return data;
+}
+
+// Of the carriage returns before a line feed, those that belong to the line end rather than to
+// the text: as written the last one; widened a second one too, the mail client's; narrowed none.
+std::size_t ReportReader::CarriageReturnsOfLineEnd(std::size_t carriage_returns) const {
+  switch (line_ends_) {
+    case LineEnds::kAsWritten:
+      break;
+    case LineEnds::kWidened:
+      return std::min<std::size_t>(carriage_returns, 2);
+    case LineEnds::kNarrowed:
+      return 0;
+  }
+  return 1;
 }
 
 void ReportReader::EmitHeldCarriageReturns() {
@@ -216,6 +234,7 @@ void ReportReader::Emit(const unsigned char* data, std::size_t size) {
   }
   line_length_ += size;
   if (keeping_lines_) KeepLineBytes(data, size);
+  if (sink_ != nullptr) sink_->LinePart(data, size);
 }
 
 void ReportReader::EmitLineFeed() {
@@ -233,6 +252,7 @@ void ReportReader::KeepLineBytes(const unsigned char* data, std::size_t size) {
 }
 
 void ReportReader::EndLine() {
+  if (sink_ != nullptr) sink_->LineEnd();
   ReportContents& contents = result_.contents;
   if (!keeping_lines_) {
     ++contents.configuration_rows;

@@ -25,7 +25,14 @@ enum class DigestLineKind {
 // How the line ends of the text are turned back into the line feeds that the digest covers.
 enum class LineEnds {
   kAsWritten,  // each carriage return + line feed is one line feed, as Quastor writes them
-  kLoose,      // every carriage return right before a line feed is dropped (a doubled CR too)
+  // Undoes a mail client that wrote each CR LF as CR CR LF: one carriage return fewer before
+  // each line feed, then CR LF as LF. A value's own CR LF (CR CR LF as written, CR CR CR LF
+  // widened) keeps its carriage return; a single CR before a line feed, a line the client left
+  // alone, is dropped.
+  kWidened,
+  // Undoes a tool that wrote each CR LF as LF: the bytes as they are. A value's own CR LF,
+  // CR CR LF as written, is then CR LF again.
+  kNarrowed,
 };
 
 // What the report's first lines say, as raw bytes in the sender's code page. Each value is kept
@@ -56,9 +63,22 @@ struct ReadResult {
 
   std::uint64_t bare_line_feeds = 0;  // line feeds without a carriage return, the first line's too
   bool last_line_feed_bare = false;
-  std::uint64_t doubled_carriage_returns = 0;  // CR CR LF: a mail client that widened once more
+  bool digest_line_widened = false;  // the first line ended with more than one CR
+  // CR CR LF after the first line: a value's own CR LF as Quastor writes it, or a mail client
+  // that widened each line end once more.
+  std::uint64_t doubled_carriage_returns = 0;
+  bool carriage_return_line_ends = false;  // a line feed after the first line had a CR before it
 
   ReportContents contents;
+};
+
+// Receives the text after the first line as the pass decodes it, line by line: the parts of a
+// line, then its end (also of a last line without a line feed). For a comparison of reports.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  virtual void LinePart(const unsigned char* data, std::size_t size) = 0;
+  virtual void LineEnd() = 0;
 };
 
 // Reads a file's bytes as they come, piece by piece, in constant memory: the first line is
@@ -66,7 +86,8 @@ struct ReadResult {
 // the lines shown to the maker.
 class ReportReader {
  public:
-  explicit ReportReader(LineEnds line_ends = LineEnds::kAsWritten);
+  // `sink`, when given, must outlive the reader.
+  explicit ReportReader(LineEnds line_ends = LineEnds::kAsWritten, LineSink* sink = nullptr);
 
   void Feed(const unsigned char* data, std::size_t size);
   // False once the first line shows that the rest cannot matter (no digest line).
@@ -82,12 +103,14 @@ class ReportReader {
   void Emit(const unsigned char* data, std::size_t size);
   void EmitLineFeed();
   void EmitHeldCarriageReturns();
+  std::size_t CarriageReturnsOfLineEnd(std::size_t carriage_returns) const;
   void KeepLineBytes(const unsigned char* data, std::size_t size);
   void EndLine();
   void DigestDecoded(const unsigned char* data, std::size_t size);
   void FlushDecoded();
 
   LineEnds line_ends_;
+  LineSink* sink_;
   ReadResult result_;
   bool seen_bytes_ = false;
   bool in_text_ = false;

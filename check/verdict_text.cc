@@ -61,6 +61,8 @@ std::string Printable(std::string_view utf8) {
   return out;
 }
 
+}  // namespace
+
 std::string JsonString(std::string_view utf8) {
   std::string out = "\"";
   for (const char c : ValidUtf8(utf8)) {
@@ -94,6 +96,16 @@ std::string JsonString(std::string_view utf8) {
   out += '"';
   return out;
 }
+
+std::string ShownValue(std::string_view bytes, const DisplayOptions& options) {
+  return Printable(DecodeToUtf8(bytes, options.code_page));
+}
+
+std::string JsonValue(std::string_view bytes, const DisplayOptions& options) {
+  return JsonString(DecodeToUtf8(bytes, options.code_page));
+}
+
+namespace {
 
 const char* VerdictCode(Verdict verdict) {
   switch (verdict) {
@@ -193,9 +205,7 @@ std::string VerdictLine(const std::string& file_name, const CheckResult& result,
   std::string line = ValidUtf8(file_name) + ": " + Message(result);
   if (result.verdict == Verdict::kUnchanged) {
     const ReportContents& contents = result.contents;
-    const auto shown = [&](const std::string& bytes) {
-      return Printable(DecodeToUtf8(bytes, options.code_page));
-    };
+    const auto shown = [&](const std::string& bytes) { return ShownValue(bytes, options); };
     line += ". Datenquelle: " + shown(contents.data_source);
     for (const auto& [name, value] : contents.settings) {
       line += "; " + shown(name) + ": " + shown(value);
@@ -209,6 +219,11 @@ std::string VerdictLine(const std::string& file_name, const CheckResult& result,
 
 std::string VerdictJson(const std::string& file_name, const CheckResult& result,
                         const DisplayOptions& options) {
+  return VerdictJsonObject(file_name, result, options) + "\n";
+}
+
+std::string VerdictJsonObject(const std::string& file_name, const CheckResult& result,
+                              const DisplayOptions& options) {
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
   std::string json = "{\"file\":";
   json.append(JsonString(file_name)).append(",\"verdict\":\"").append(VerdictCode(result.verdict));
@@ -232,9 +247,7 @@ std::string VerdictJson(const std::string& file_name, const CheckResult& result,
   json += "],\"message\":" + JsonString(Message(result));
   if (result.verdict == Verdict::kUnchanged) {
     const ReportContents& contents = result.contents;
-    const auto text = [&](const std::string& bytes) {
-      return JsonString(DecodeToUtf8(bytes, options.code_page));
-    };
+    const auto text = [&](const std::string& bytes) { return JsonValue(bytes, options); };
     json += ",\"data_source\":" + text(contents.data_source) + ",\"settings\":[";
     for (std::size_t i = 0; i < contents.settings.size(); ++i) {
       if (i > 0) json += ',';
@@ -244,7 +257,7 @@ std::string VerdictJson(const std::string& file_name, const CheckResult& result,
     json += "],\"configuration_rows\":" + std::to_string(contents.configuration_rows);
     json += std::string(",\"truncated\":") + (contents.truncated ? "true" : "false");
   }
-  json += "}\n";
+  json += "}";
   return json;
 }
 

@@ -20,6 +20,17 @@ std::string VerdictLine(const std::string& file_name, const CheckResult& result,
 std::string VerdictJson(const std::string& file_name, const CheckResult& result,
                         const DisplayOptions& options);
 
+// The same object without its line feed, for the comparison's JSON.
+std::string VerdictJsonObject(const std::string& file_name, const CheckResult& result,
+                              const DisplayOptions& options);
+
+// A report's value for a person: decoded from the code page, control characters written out.
+std::string ShownValue(std::string_view bytes, const DisplayOptions& options);
+// The same as a JSON string, quoted.
+std::string JsonValue(std::string_view bytes, const DisplayOptions& options);
+// UTF-8 text as a JSON string, quoted.
+std::string JsonString(std::string_view utf8);
+
 // The process's exit code for all verdicts: 2 when any file is no report or unreadable, else 1
 // when any is changed, else 0.
 int ExitCode(int worst_so_far, Verdict verdict);

@@ -9,19 +9,25 @@
 # The table shows the median wall time and the median peak RSS. The checker must take no more
 # than 1.2 times md5sum's time, and its peak RSS must not grow with the file (the tenth-size
 # file's against the full one's, within 1 MiB).
+#   3. two reports of QUASTOR_BENCH_COMPARE_ROWS rows (100000) of one installation
+#      (bench_make_compare_pair): brmskonf-check OLD NEW (the plain check of both) against
+#      brmskonf-check --compare OLD NEW, wall time and peak RSS as above; and the compare of a
+#      tenth as many rows, for the growth of its memory with the rows. Reported, not judged.
 #
 # Settings (environment): QUASTOR_BENCH_BUILD_DIR (build-bench), QUASTOR_BENCH_CHECK_MB (150),
-# QUASTOR_BENCH_CHECK_RUNS (11).
+# QUASTOR_BENCH_CHECK_RUNS (11), QUASTOR_BENCH_COMPARE_ROWS (100000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${QUASTOR_BENCH_BUILD_DIR:-build-bench}
 megabytes=${QUASTOR_BENCH_CHECK_MB:-150}
 runs=${QUASTOR_BENCH_CHECK_RUNS:-11}
+compare_rows=${QUASTOR_BENCH_COMPARE_ROWS:-100000}
 
 bash scripts/install-deps.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUASTOR_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build_dir" -j2 --target brmskonf-check bench_make_report bench_measure_process \
+cmake --build "$build_dir" -j2 --target brmskonf-check bench_make_report bench_make_compare_pair \
+  bench_measure_process \
   >/dev/null
 bin=$(cd "$build_dir" && pwd)
 measure="$bin/bench/bench_measure_process"
@@ -72,6 +78,38 @@ rss_growth=$(awk -v a="$(median "$state/full-check" 2)" -v b="$(median "$state/t
 echo
 echo "brmskonf-check / md5sum on $megabytes MB: ${time_ratio}x (at most 1.20)"
 echo "peak RSS growth from $((megabytes / 10)) MB to $megabytes MB: ${rss_growth} KiB (at most 1024)"
+check_missed=0
 awk -v r="$time_ratio" -v g="$rss_growth" 'BEGIN { exit !(r <= 1.20 && g <= 1024) }' ||
-  { echo "MISSED"; exit 1; }
+  check_missed=1
+
+# measure_compare <label> <rows>: results in $state/<label>-{both,compare}
+measure_compare() {
+  local label=$1 rows=$2 folder="$state/$1"
+  mkdir -p "$folder/old" "$folder/new"
+  "$bin/bench/bench_make_compare_pair" "$folder/old" "$folder/new" "$rows"
+  local old="$folder/old/BRMSKonf.dat" new="$folder/new/BRMSKonf.dat"
+  "$checker" "$old" "$new" >/dev/null || { echo "brmskonf-check does not find both unchanged" >&2; exit 1; }
+  "$checker" --compare "$old" "$new" >"$state/$label-lines" && true
+  for _ in $(seq "$runs"); do
+    "$measure" "$state/$label-both" "$checker" "$old" "$new" >/dev/null
+    "$measure" "$state/$label-compare" "$checker" --compare "$old" "$new" >/dev/null
+  done
+}
+
+echo
+echo "== comparing two reports of $compare_rows and of $((compare_rows / 10)) rows, $runs runs each"
+measure_compare rows "$compare_rows"
+measure_compare tenth-rows "$((compare_rows / 10))"
+printf '%-28s %11s %10s %5s\n' "case" "median ms" "peak MiB" "runs"
+for label in rows tenth-rows; do
+  for tool in both compare; do
+    file="$state/$label-$tool"
+    printf '%-28s %11.1f %10.1f %5s\n' "$tool ($label)" "$(median "$file" 1)" \
+      "$(awk -v k="$(median "$file" 2)" 'BEGIN { print k / 1024 }')" "$(wc -l <"$file")"
+  done
+done
+echo "differences found in $compare_rows rows: $(wc -l <"$state/rows-lines") lines," \
+  "$(du -k "$state/rows/old/BRMSKonf.dat" | cut -f1) KiB a file"
+
+[ "$check_missed" = 0 ] || { echo "MISSED"; exit 1; }
 echo "ok"

@@ -3,40 +3,27 @@
 // the report layer) and over copies altered as mail clients, editors and people alter them:
 // the verdict, the reason and the exit code of each. The same program runs under Wine against
 // the Windows build.
-#include "app/report_run.h"
-#include "db/query.h"
-#include "db/transaction.h"
 #include "report/report_file.h"
-#include "report/report_text.h"
+#include "tests/check/report_fixture.h"
 #include "tests/check/run_program.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace quastor {
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::CheckProgram;
+using test::JsonField;
+using test::Replace;
 
-std::string CheckProgram() {
-  const char* program = std::getenv("QUASTOR_CHECK_PROGRAM");
-  return program != nullptr ? program : "";
-}
-
-// What the three kinds of report hold, per SQL dialect.
-enum class Kind { kRows, kEmpty, kLong };
-constexpr Kind kKinds[] = {Kind::kRows, Kind::kEmpty, Kind::kLong};
+// What the kinds of report hold, per SQL dialect. Values with CR LF, common in Windows
+// databases, stand in the file as CR CR LF: Quastor writes each LF of the text as CR LF.
+enum class Kind { kRows, kEmpty, kLong, kCrLf, kLongCrLf };
+constexpr Kind kKinds[] = {Kind::kRows, Kind::kEmpty, Kind::kLong, Kind::kCrLf, Kind::kLongCrLf};
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -45,21 +32,20 @@ const char* KindName(Kind kind) {
     case Kind::kEmpty:
       return "empty tables";
     case Kind::kLong:
+      return "long values";
+    case Kind::kCrLf:
+      return "values with CR LF";
+    case Kind::kLongCrLf:
       break;
   }
-  return "long values";
+  return "long values and many rows with CR LF";
 }
 
 constexpr int kLongRows = 3000;
 constexpr std::size_t kLongValue = 100000;  // beyond what the checker keeps for the display
 
-struct Dialect {
-  std::string create;      // both tables in schema DBA
-  std::string long_value;  // an expression of kLongValue characters
-  std::string many_rows;   // kLongRows configuration rows
-};
-
-std::string Inserts(Kind kind, const Dialect& dialect) {
+std::string Inserts(Kind kind, const test::Dialect& dialect) {
+  const std::string crlf = " || " + dialect.crlf + " || ";
   switch (kind) {
     case Kind::kEmpty:
       return "";
@@ -70,10 +56,23 @@ std::string Inserts(Kind kind, const Dialect& dialect) {
              "INSERT INTO DBA.Konfiguration VALUES (1020, 'N', 'J', 30), (1005, 'J', 'N', 0), "
              "(7, 'J', 'J', 2);";
     case Kind::kLong:
+      return "INSERT INTO DBA.Einstellungen VALUES ('Version', '7.4.2'), ('Strasse', " +
+             dialect.repeated("'ab'", kLongValue / 2) + ");" + dialect.many_rows("'N'", kLongRows);
+    case Kind::kCrLf:
+      return "INSERT INTO DBA.Einstellungen VALUES ('Version', '7.4.2'), "
+             "('Firma', 'M\xC3\xBCller'" +
+             crlf +
+             "'& S\xC3\xB6hne'), ('Ort', 'K\xC3\xB6ln');"
+             "INSERT INTO DBA.Konfiguration VALUES (1020, 'N', 'J'" +
+             crlf +
+             "'', 30), "
+             "(1005, 'J', 'N', 0);";
+    case Kind::kLongCrLf:
       break;
   }
   return "INSERT INTO DBA.Einstellungen VALUES ('Version', '7.4.2'), ('Strasse', " +
-         dialect.long_value + ");" + dialect.many_rows;
+         dialect.repeated("'ab'" + crlf + "''", kLongValue / 4) + ");" +
+         dialect.many_rows("'N'" + crlf + "'x'", kLongRows);
 }
 
 // The verdict as the program's JSON states it.
@@ -89,16 +88,6 @@ struct Alteration {
   std::function<std::string(const std::string&)> alter;
   Expected expected;
 };
-
-std::string Replace(std::string bytes, const std::string& from, const std::string& to) {
-  std::string out;
-  std::size_t position = 0;
-  for (std::size_t found; (found = bytes.find(from, position)) != std::string::npos;
-       position = found + from.size()) {
-    out.append(bytes, position, found - position).append(to);
-  }
-  return out.append(bytes, position);
-}
 
 const std::vector<Alteration>& Alterations() {
   static const std::vector<Alteration> alterations = {
@@ -153,26 +142,6 @@ const std::vector<Alteration>& Alterations() {
   return alterations;
 }
 
-// The field "name" of a one-line JSON object: the text up to the next comma outside quotes is
-// enough for the flat values checked here.
-std::string JsonField(const std::string& json, const std::string& name) {
-  const std::string key = "\"" + name + "\":";
-  const std::size_t at = json.find(key);
-  if (at == std::string::npos) return "<missing>";
-  std::size_t begin = at + key.size();
-  std::size_t end = begin;
-  if (json[begin] == '[') {
-    end = json.find(']', begin) + 1;
-  } else if (json[begin] == '"') {
-    end = begin + 1;
-    while (end < json.size() && json[end] != '"') end += json[end] == '\\' ? 2 : 1;
-    ++end;
-  } else {
-    end = json.find_first_of(",}", begin);
-  }
-  return json.substr(begin, end - begin);
-}
-
 std::string Quoted(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
 
 class CheckTableTest : public ::testing::TestWithParam<const char*> {
@@ -188,103 +157,9 @@ class CheckTableTest : public ::testing::TestWithParam<const char*> {
 
   // The report Quastor writes for the kind of data; empty when it could not be written.
   std::string WriteReport(Kind kind, const std::string& desktop) {
-    return IsPostgres() ? WritePostgresReport(kind, desktop) : WriteSqliteReport(kind, desktop);
-  }
-
-  // The whole report run, as the Start action makes it.
-  std::string WritePostgresReport(Kind kind, const std::string& desktop) {
-    test::PgServer server;
-    if (!server.ok()) {
-      ADD_FAILURE() << server.error();
-      return "";
-    }
-    const std::string database = test::UniqueName("check");
-    const Dialect dialect{
-        "CREATE SCHEMA dba;"
-        "CREATE TABLE dba.einstellungen (einstellung varchar(40), wert text);"
-        "CREATE TABLE dba.konfiguration (bestellnr integer, installiert varchar(10), "
-        "  demo varchar(10), demoanzahl integer);",
-        "repeat('ab', " + std::to_string(kLongValue / 2) + ")",
-        "INSERT INTO DBA.Konfiguration SELECT i, 'J', 'N', i % 7 FROM generate_series(1, " +
-            std::to_string(kLongRows) + ") i;"};
-    if (!server.CreateDatabase(database) ||
-        !test::OdbcSandbox::Instance().AddUserDsn(
-            test::OdbcSandbox::PostgresDsn(database, server, database)) ||
-        !server.Exec(dialect.create + Inserts(kind, dialect), database)) {
-      ADD_FAILURE() << "cannot set up database " << database;
-      return "";
-    }
-    app::ReportOutcome outcome;
-    {
-      app::ReportRun run;
-      app::ReportRunInput input;
-      input.data_source = database;
-      input.report_name = "brimseln";
-      input.desktop_path = desktop;
-      input.user = server.user();
-      input.password = os::Secret(server.password());
-      outcome = run.Run(std::move(input));
-      run.Finish();
-    }
-    server.Exec("DROP DATABASE IF EXISTS " + database + " WITH (FORCE);");
-    EXPECT_EQ(outcome.kind, app::ReportOutcomeKind::kWritten) << outcome.sqlstate;
-    return ReadWhole(desktop + "/" + report::kReportFileName);
-  }
-
-  // SQLite has no schemas: the tables live in a second file attached as DBA on the connection
-  // that reads them, with the program's two statements, and the report layer writes the file.
-  std::string WriteSqliteReport(Kind kind, const std::string& desktop) {
-    const std::string dsn = test::UniqueName("check_sqlite");
-    const test::TempDir database_folder;
-    EXPECT_TRUE(test::OdbcSandbox::Instance().AddUserDsn(
-        test::OdbcSandbox::SqliteDsn(dsn, database_folder.HostFile("main.db"), true)));
-    db::WODBCTransaction transaction;
-    transaction.SetUpODBC();
-    transaction.SetDataSourceName(dsn);
-    if (!transaction.Connect()) {
-      ADD_FAILURE() << "cannot connect to " << dsn;
-      return "";
-    }
-    const Dialect dialect{
-        "CREATE TABLE DBA.Einstellungen (Einstellung varchar(40), Wert text);"
-        "CREATE TABLE DBA.Konfiguration (BestellNr integer, installiert varchar(10), "
-        "  Demo varchar(10), DemoAnzahl integer);",
-        "replace(hex(zeroblob(" + std::to_string(kLongValue / 2) + ")), '00', 'ab')",
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-            std::to_string(kLongRows) +
-            ") INSERT INTO DBA.Konfiguration SELECT i, 'J', 'N', i % 7 FROM n;"};
-    const auto exec = [&](const std::string& sql) {
-      db::WQuery statement;
-      statement.SetPrepare(false);
-      statement.SetSQL(sql);
-      statement.Bind(transaction);
-      const bool ok = statement.Open();
-      statement.Close();
-      return ok;
-    };
-    bool ok = exec("ATTACH DATABASE '" + database_folder.HostFile("dba.db") + "' AS DBA");
-    // The driver runs one statement a call.
-    std::stringstream statements(dialect.create + Inserts(kind, dialect));
-    for (std::string statement; ok && std::getline(statements, statement, ';');) {
-      if (statement.find_first_not_of(" ") != std::string::npos) ok = exec(statement);
-    }
-    if (!ok) {
-      ADD_FAILURE() << "cannot fill the SQLite tables";
-      return "";
-    }
-    db::WQuery einstellungen;
-    db::WQuery konfiguration;
-    test::OpenReportQueries(transaction, einstellungen, konfiguration);
-    std::string text = "brimsel.db\n";
-    const bool read = report::AppendReportText(text, einstellungen, konfiguration);
-    einstellungen.Close();
-    konfiguration.Close();
-    transaction.Disconnect();
-    if (!read || !report::WriteReportFileContent(desktop, text)) {
-      ADD_FAILURE() << "the report was not written";
-      return "";
-    }
-    return ReadWhole(desktop + "/" + report::kReportFileName);
+    const auto inserts = [kind](const test::Dialect& dialect) { return Inserts(kind, dialect); };
+    return IsPostgres() ? test::WritePostgresReport(inserts, desktop)
+                        : test::WriteSqliteReport(inserts, desktop);
   }
 
   test::TempDir folder_;
@@ -334,6 +209,15 @@ TEST_P(CheckTableTest, VerdictReasonAndExitCodeOfEachAlteration) {
           break;
         case Kind::kLong:
           EXPECT_EQ(rows, std::to_string(kLongRows));
+          EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
+          break;
+        case Kind::kCrLf:
+          // The value's line break is CR LF again.
+          EXPECT_NE(shown.output.find("{\"name\":\"Firma\",\"value\":\"M\xC3\xBCller\\r"),
+                    std::string::npos)
+              << shown.output;
+          break;
+        case Kind::kLongCrLf:
           EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
           break;
       }

@@ -118,11 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       input.ConsumeBool() ? MadeReport(input) : input.ConsumeRemainingBytesAsString();
 
   const check::ReadResult as_written = ReadInPieces(file, pieces, check::LineEnds::kAsWritten);
-  std::optional<check::ReadResult> loose;
-  if (check::NeedsLoosePass(as_written)) {
-    loose = ReadInPieces(file, pieces, check::LineEnds::kLoose);
+  check::UndonePasses undone;
+  if (check::NeedsWidenedPass(as_written)) {
+    undone.widened = ReadInPieces(file, pieces, check::LineEnds::kWidened);
   }
-  const check::CheckResult result = check::Judge(as_written, loose);
+  if (check::NeedsNarrowedPass(as_written)) {
+    undone.narrowed = ReadInPieces(file, pieces, check::LineEnds::kNarrowed);
+  }
+  const check::CheckResult result = check::Judge(as_written, undone);
   const fuzz::ReferenceVerdict expected = fuzz::ReferenceJudge(file);
   Expect("verdict", VerdictName(result.verdict), expected.verdict);
   Expect("reason", ReasonName(result.reason), expected.reason);

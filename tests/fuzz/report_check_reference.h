@@ -6,7 +6,9 @@
 //
 // A digest line: an optional UTF-8 byte-order mark, 32 hexadecimal digits, at most eight
 // carriage returns, a line feed (or the end of the file). The text after it, each CR LF read
-// as LF, must begin with "bri" and its MD5 from the fourth byte on must be the digits.
+// as LF, must begin with "bri" and its MD5 from the fourth byte on must be the digits. Where it
+// does not, the text with a mail client's CR CR LF undone, or the bytes as they are (a tool
+// that wrote LF for CR LF), may still hold: then only the line ends were changed.
 
 #include <openssl/evp.h>
 
@@ -39,8 +41,9 @@ inline std::string ReferenceMd5Hex(const std::string& bytes) {
   return hex;
 }
 
-// Each CR LF as LF (`loose`: every run of CRs before a LF dropped); other bytes as they are.
-inline std::string ReferenceDecode(const std::string& body, bool loose) {
+// Each CR LF as LF; `widened`: a mail client's CR CR LF for each CR LF undone first, so that a
+// run of n CRs before a LF leaves n - 2 (none for a single CR). Other bytes as they are.
+inline std::string ReferenceDecode(const std::string& body, bool widened) {
   std::string text;
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (body[i] == '\r') {
@@ -48,7 +51,8 @@ inline std::string ReferenceDecode(const std::string& body, bool loose) {
       while (end < body.size() && body[end] == '\r') ++end;
       if (end < body.size() && body[end] == '\n') {
         // CRs i..end-1 stand before a line feed: as written only the last belongs to it.
-        text.append(loose ? 0 : end - i - 1, '\r');
+        const std::size_t run = end - i;
+        text.append(widened ? (run > 2 ? run - 2 : 0) : run - 1, '\r');
         i = end - 1;
         continue;
       }
@@ -97,9 +101,9 @@ inline ReferenceVerdict ReferenceJudge(const std::string& file) {
   }
   const std::string body = line_end == std::string::npos ? "" : rest.substr(line_end + 1);
 
-  // Line feeds without a CR, and with two or more, the digest line's own included.
+  // Line feeds without a CR, the digest line's own included, and with two or more in the text.
   std::size_t bare = line_end != std::string::npos && carriage_returns == 0 ? 1 : 0;
-  std::size_t doubled = carriage_returns > 1 ? 1 : 0;
+  std::size_t doubled = 0;
   bool last_bare = bare == 1;
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (body[i] != '\n') continue;
@@ -113,8 +117,12 @@ inline ReferenceVerdict ReferenceJudge(const std::string& file) {
   int holds = ReferenceHolds(ReferenceDecode(body, false), line);
   if (holds != 0) {
     const std::size_t added_bare = holds == 2 && last_bare ? 1 : 0;
-    v.line_ends = bare > added_bare || doubled > 0;
+    // A CR CR LF in the text is then a value's own CR LF; on the digest line it is a change.
+    v.line_ends = bare > added_bare || carriage_returns > 1;
   } else if (doubled > 0 && (holds = ReferenceHolds(ReferenceDecode(body, true), line)) != 0) {
+    v.line_ends = true;
+  } else if (bare > 0 && (holds = ReferenceHolds(body, line)) != 0) {
+    // A tool that wrote each CR LF as LF: the bytes as they are.
     v.line_ends = true;
   } else {
     return {"changed", "content"};

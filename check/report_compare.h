@@ -1,0 +1,106 @@
+#pragma once
+
+#include "check/report_reader.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quastor::check {
+
+// A report's lines put back together into what Quastor wrote them from: the data source, the
+// settings "Name;Wert" and the configuration rows "BestellNr;installiert;Demo;DemoAnzahl".
+// A value may hold line breaks and semicolons; the lines are joined back as follows:
+// - a settings line that does not begin with one of the five names and ';' goes on the value
+//   before it (a value's line break);
+// - a configuration row is complete once it has three semicolons, a number before the first and
+//   a number after the last (the writer prints both numbers with "%d"); until then the next line
+//   goes on it.
+// The rows' bytes are kept in one block, with 8 bytes of index a row: the memory grows with the
+// configuration's bytes, not with any copy per row.
+class ReportRecords : public LineSink {
+ public:
+  void LinePart(const unsigned char* data, std::size_t size) override;
+  void LineEnd() override;
+  // Ends a row still open at the end of the file; the records are then complete.
+  void Finish();
+
+  struct Row {
+    std::string_view bestell_nr;
+    std::string_view demo_anzahl;
+    // installiert and Demo: split at the one semicolon between them; when there are more (a
+    // value held one), `split` is false and `installiert` holds both with their semicolons.
+    std::string_view installiert;
+    std::string_view demo;
+    bool split = true;
+    // False for a line that is no whole row (fewer than three semicolons): all after the first
+    // semicolon in `installiert`.
+    bool complete = true;
+  };
+
+  const std::string& data_source() const { return data_source_; }
+  const std::vector<std::pair<std::string, std::string>>& settings() const { return settings_; }
+  std::size_t row_count() const { return row_ends_.size(); }
+  Row row(std::size_t index) const;
+
+ private:
+  enum class Section { kDataSource, kSettings, kRows };
+  void EndSettingsLine();
+  void EndRowLine();
+  bool OpenRowComplete() const;
+  bool OpenRowCanGoOn() const;
+
+  Section section_ = Section::kDataSource;
+  std::string line_;  // the current line, up to its end; not used for rows
+  std::string data_source_;
+  std::vector<std::pair<std::string, std::string>> settings_;
+  std::string rows_;  // all rows, one after the other, each line break kept as LF
+  std::vector<std::uint64_t> row_ends_;
+  std::size_t open_row_begin_ = 0;  // where the row being read begins in rows_
+  bool row_open_ = false;
+};
+
+// One difference between an older and a newer report.
+struct Difference {
+  enum class Kind {
+    kDataSource,      // old → new
+    kSettingAdded,    // key: the name; new
+    kSettingRemoved,  // key: the name; old
+    kSettingChanged,  // key: the name; old → new
+    kRowAdded,        // key: BestellNr; new: the row's other fields as written
+    kRowRemoved,      // key: BestellNr; old: the same
+    kRowChanged,      // key: BestellNr; field; old → new
+  };
+  Kind kind;
+  std::string key;
+  std::string field;  // for kRowChanged: "installiert", "Demo", "DemoAnzahl" or both first
+  std::string old_value;
+  std::string new_value;
+  // Which occurrence of a name or order number that occurs more than once (1, 2, ...), else 0.
+  std::size_t occurrence = 0;
+};
+
+// An order number or setting name that occurs more than once in a report: compared in file
+// order within it.
+struct Repeated {
+  bool setting = false;
+  std::string key;
+  std::size_t old_count = 0;
+  std::size_t new_count = 0;
+};
+
+struct Comparison {
+  std::vector<Difference> differences;
+  std::vector<Repeated> repeated;
+};
+
+// The differences, grouped: the data source, the settings (the five in their usual order, then
+// any other name), the configuration rows by order number.
+Comparison CompareReports(const ReportRecords& old_report, const ReportRecords& new_report);
+
+// Whether two values differ only in blanks at their end.
+bool DifferOnlyInTrailingBlanks(std::string_view a, std::string_view b);
+
+}  // namespace quastor::check
