@@ -43,11 +43,11 @@ long long MonotonicMs() {
 }
 
 // In the helper, after fork: only calls that are safe in a child of a threaded process.
-[[noreturn]] void ExecHelper(const char* program, char* const* argv) {
+[[noreturn]] void ExecHelper(const char* program, char* const* argv, int output) {
   const int null_device = open("/dev/null", O_RDWR);
   if (null_device >= 0) {
     dup2(null_device, STDIN_FILENO);
-    dup2(null_device, STDOUT_FILENO);
+    dup2(output >= 0 ? output : null_device, STDOUT_FILENO);
     dup2(null_device, STDERR_FILENO);
   }
   close_range(3, ~0U, 0);
@@ -64,11 +64,12 @@ long long MonotonicMs() {
 
 // In the go-between: a new session, the helper as its child, then the helper's state as the
 // go-between's exit code. Once the go-between has ended, the helper belongs to init.
-[[noreturn]] void RunGoBetween(const char* program, char* const* argv, long long wait_ms) {
+[[noreturn]] void RunGoBetween(const char* program, char* const* argv, int output,
+                               long long wait_ms) {
   setsid();
   const pid_t helper = fork();
   if (helper < 0) _exit(kHelperFailed);
-  if (helper == 0) ExecHelper(program, argv);
+  if (helper == 0) ExecHelper(program, argv, output);
   const long long give_up_at = MonotonicMs() + wait_ms;
   while (true) {
     int status = 0;
@@ -82,9 +83,43 @@ long long MonotonicMs() {
   }
 }
 
+// Whatever the pipe holds now, without waiting for more.
+std::string ReadAvailable(int pipe_end) {
+  std::string text;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = read(pipe_end, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  return text;
+}
+
+class Pipe {
+ public:
+  explicit Pipe(bool wanted) {
+    if (wanted && pipe2(ends_, O_CLOEXEC | O_NONBLOCK) != 0) ends_[0] = ends_[1] = -1;
+  }
+  ~Pipe() {
+    CloseWriteEnd();
+    if (ends_[0] >= 0) close(ends_[0]);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  int read_end() const { return ends_[0]; }
+  int write_end() const { return ends_[1]; }
+  void CloseWriteEnd() {
+    if (ends_[1] >= 0) close(ends_[1]);
+    ends_[1] = -1;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
 }  // namespace
 
-HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milliseconds wait) {
+HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milliseconds wait,
+                        std::string* output) {
   if (argv.empty()) return HelperEnd::kNotStarted;
   const std::string program = ProgramPath(argv.front());
   if (program.empty()) return HelperEnd::kNotStarted;
@@ -94,14 +129,21 @@ HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milli
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
 
+  Pipe output_pipe(output != nullptr);
   const pid_t go_between = fork();
   if (go_between < 0) return HelperEnd::kNotStarted;
-  if (go_between == 0) RunGoBetween(program.c_str(), pointers.data(), wait.count());
+  if (go_between == 0) {
+    RunGoBetween(program.c_str(), pointers.data(), output_pipe.write_end(), wait.count());
+  }
+  output_pipe.CloseWriteEnd();
   int status = 0;
   pid_t ended;
   do {
     ended = waitpid(go_between, &status, 0);
   } while (ended < 0 && errno == EINTR);
+  if (output != nullptr && output_pipe.read_end() >= 0) {
+    *output = ReadAvailable(output_pipe.read_end());
+  }
   if (ended != go_between || !WIFEXITED(status)) return HelperEnd::kFailed;
   switch (WEXITSTATUS(status)) {
     case kHelperSucceeded:
