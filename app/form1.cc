@@ -287,8 +287,7 @@ void Form1::ShowReportOutcome(const ReportOutcome& outcome) {
     case ReportOutcomeKind::kReadIncomplete:
       // The connection stays open while the message is shown; then the form closes.
       if (outcome.kind == ReportOutcomeKind::kWritten) {
-        ui::WMessageBox(this, ui::kMbOk | ui::kMbIconInformation, kInfoCaption,
-                        std::string(kReportWrittenMessage) + build::kReportEmail + '.');
+        ShowReportWritten();
       } else if (outcome.kind == ReportOutcomeKind::kWriteFailed) {
         ShowReportFailedMessage();
       } else {
@@ -302,6 +301,14 @@ void Form1::ShowReportOutcome(const ReportOutcome& outcome) {
     default:
       ShowConnectFailure(outcome);
       return;
+  }
+}
+
+void Form1::ShowReportWritten() {
+  if (ui::WMessageBoxOffering(this, ui::kMbOk | ui::kMbIconInformation, kInfoCaption,
+                              std::string(kReportWrittenMessage) + build::kReportEmail + '.',
+                              kCreateMailButton)) {
+    SendReportByMail(*this, ReportMailDraft(datasource_name, desktop_path), mail_operations);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "form1_base.h"
 #include "os/desktop_folder.h"
+#include "report_mail.h"
 #include "report_run.h"
 
 #include <memory>
@@ -25,6 +26,19 @@ inline constexpr const char kReportWrittenMessage[] =
     "Die Ausgabedatei wurde erfolgreich erstellt.\n\n"
     "Sie finden sie nun als 'BRMSKonf.dat' auf Ihrem Desktop.\n\n"
     "Bitte senden Sie die Datei unverändert als Attachment (Anhang)\nan ";
+// The success box's button that opens the report as a new mail, and that mail's texts; the
+// data source goes between the subject's two parts.
+inline constexpr const char kCreateMailButton[] = "&E-Mail erstellen";
+inline constexpr const char kMailSubjectLead[] = "Konfigurationsbericht (";
+inline constexpr const char kMailSubjectTail[] = ")";
+inline constexpr const char kMailBody[] =
+    "Im Anhang finden Sie den Konfigurationsbericht 'BRMSKonf.dat' unserer Brimsel-Datenbank.\n"
+    "Die Datei darf nicht verändert werden.";
+// When no mail program took the mail; the maker's address and a full stop follow.
+inline constexpr const char kNoMailProgramMessage[] =
+    "Das E-Mail-Programm konnte nicht geöffnet werden.\n\n"
+    "Bitte senden Sie die Datei 'BRMSKonf.dat' von Ihrem Desktop selbst unverändert als "
+    "Attachment (Anhang) an ";
 inline constexpr const char kReportFailedMessage[] =
     "Die Ausgabedatei konnte nicht erstellt werden.";
 // The connect failures that no password can mend, and a read that broke off. The data source
@@ -55,6 +69,8 @@ class Form1 : public Form1_Base {
   std::string desktop_path;
   // The data source as the driver manager or the registry listed it: the name to connect with.
   std::string datasource_listed_name;
+  // Where "E-Mail erstellen" hands the report on; tests put recorders here.
+  MailHandoffOperations mail_operations;
 
   bool textb_user_Change();
   bool textb_passwort_Change();
@@ -82,6 +98,8 @@ class Form1 : public Form1_Base {
   // long as a cancelled database call needs to end, and lets a connect go on alone.
   ReportOutcome RunReportInBackground(ReportRunInput input);
   void ShowReportOutcome(const ReportOutcome& outcome);
+  // The success box; the report as a new mail when the user asks for it there.
+  void ShowReportWritten();
   void ShowConnectFailure(const ReportOutcome& outcome);
   void LetRunGo();
 

@@ -77,8 +77,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ${QUASTOR_EXTRA_DEPENDS})
-# The usual Brimsel server is PostgreSQL; the form's metrics are those of Liberation Sans.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql, fonts-liberation | fonts-liberation2")
+# The usual Brimsel server is PostgreSQL; the form's metrics are those of Liberation Sans;
+# "E-Mail erstellen" finds the mail program with xdg-email and shows the report's folder through
+# the file manager on the session bus (dbus-send) or xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "odbc-postgresql, fonts-liberation | fonts-liberation2, xdg-utils, dbus-bin")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "configuration report of a Brimsel database
 Quastor collects the installation and configuration data of a Brimsel

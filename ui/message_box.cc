@@ -13,6 +13,11 @@ MessageOperation& ReplacedOperation() {
   return operation;
 }
 
+OfferingMessageOperation& ReplacedOfferingOperation() {
+  static OfferingMessageOperation operation;
+  return operation;
+}
+
 const WModelessDialog* OwnerFor(const WModelessDialog* owner) {
   if (owner == nullptr || !owner->HasWindow()) return nullptr;
   if (!owner->IsVisible() || !owner->IsEnabled()) return nullptr;
@@ -22,6 +27,10 @@ const WModelessDialog* OwnerFor(const WModelessDialog* owner) {
 }  // namespace
 
 void SetMessageOperation(MessageOperation operation) { ReplacedOperation() = std::move(operation); }
+
+void SetOfferingMessageOperation(OfferingMessageOperation operation) {
+  ReplacedOfferingOperation() = std::move(operation);
+}
 
 int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string& caption,
                 const std::string& text) {
@@ -40,6 +49,28 @@ int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string&
 
   if (saved != nullptr) saved->Restore();
   return code >= 1 && code <= 9 ? code : 10;
+}
+
+bool WMessageBoxOffering(const WModelessDialog* owner, unsigned style, const std::string& caption,
+                         const std::string& text, const std::string& extra_button) {
+  const WModelessDialog* chosen_owner = OwnerFor(owner);
+  Platform* platform = CurrentPlatform();
+  const std::unique_ptr<SavedFocus> saved =
+      platform != nullptr ? platform->SaveActiveWindowAndFocus() : nullptr;
+
+  bool extra_pressed = false;
+  if (const OfferingMessageOperation& replaced = ReplacedOfferingOperation()) {
+    extra_pressed = replaced(chosen_owner, style, caption, text, extra_button);
+  } else if (const MessageOperation& replaced_plain = ReplacedOperation()) {
+    replaced_plain(chosen_owner, style, caption, text);
+  } else if (platform != nullptr) {
+    extra_pressed =
+        platform->ShowMessageBoxOffering(chosen_owner != nullptr ? chosen_owner->window() : nullptr,
+                                         style, caption, text, extra_button);
+  }
+
+  if (saved != nullptr) saved->Restore();
+  return extra_pressed;
 }
 
 }  // namespace quastor::ui

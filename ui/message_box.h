@@ -10,6 +10,7 @@ class WModelessDialog;
 // Message box styles and button codes, as the program uses them.
 inline constexpr unsigned kMbOk = 0x0;
 inline constexpr unsigned kMbIconStop = 0x10;
+inline constexpr unsigned kMbIconExclamation = 0x30;
 inline constexpr unsigned kMbIconInformation = 0x40;
 inline constexpr int kIdOk = 1;
 
@@ -25,5 +26,20 @@ int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string&
 using MessageOperation = std::function<int(const WModelessDialog* owner, unsigned style,
                                            const std::string& caption, const std::string& text)>;
 void SetMessageOperation(MessageOperation operation);
+
+// The box of WMessageBox with one button more after OK, labelled `extra_button` (UTF-8, '&'
+// before its access key; its accessible name is the label without it). OK stays the default
+// button, and Enter, Esc and the close button answer as OK does. True when the extra button
+// closed the box.
+bool WMessageBoxOffering(const WModelessDialog* owner, unsigned style, const std::string& caption,
+                         const std::string& text, const std::string& extra_button);
+
+// What shows that box, as MessageOperation; tests replace it with a recorder. While it is empty
+// and the message operation is replaced, the box goes to the message operation, as a plain box
+// whose extra button was not pressed.
+using OfferingMessageOperation =
+    std::function<bool(const WModelessDialog* owner, unsigned style, const std::string& caption,
+                       const std::string& text, const std::string& extra_button)>;
+void SetOfferingMessageOperation(OfferingMessageOperation operation);
 
 }  // namespace quastor::ui

@@ -54,6 +54,11 @@ class WModelessDialog {
   bool IsVisible() const;
   bool IsEnabled() const;
 
+  // The system's handle of the window (DialogWindow::NativeHandle); 0 without a window.
+  std::uintptr_t NativeWindowHandle() const {
+    return window_ != nullptr ? window_->NativeHandle() : 0;
+  }
+
   // The back end's window, for the back end and its tests; null without a window.
   DialogWindow* window() const { return window_.get(); }
 

@@ -5,6 +5,7 @@
 // centring, the texts of the boxes) lives in ui/ and calls only this.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,6 +94,9 @@ class DialogWindow {
   virtual void SetName(const std::string& name) = 0;
   // Large and small icon from the program's icon resource of that number.
   virtual void SetIcon(int resource_id) = 0;
+  // The system's handle of the window, for a system call that wants it as its parent (the
+  // HWND on Windows, the X11 or Wayland id that Qt knows on Linux).
+  virtual std::uintptr_t NativeHandle() const = 0;
 };
 
 // The previously active window and focus, restored after a message box.
@@ -131,6 +135,11 @@ class Platform {
   // for none. Returns the code of the button that closed it.
   virtual int ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
                              const std::string& text) = 0;
+  // The same box with one button more after OK (see WMessageBoxOffering); true when that button
+  // closed it.
+  virtual bool ShowMessageBoxOffering(DialogWindow* owner, unsigned style,
+                                      const std::string& caption, const std::string& text,
+                                      const std::string& extra_button) = 0;
   virtual std::unique_ptr<SavedFocus> SaveActiveWindowAndFocus() = 0;
 
   // The busy cursor; the calls nest.

@@ -145,6 +145,52 @@ class StartActionTest : public QObject {
              QByteArray("brimseln\nVersion;7.4.2\nOrt;Kassel\n\n") + kKonfigurationLines);
   }
 
+  // "E-Mail erstellen" in the success box: the mail program gets the report file itself on the
+  // desktop, the maker's address and the data source; the form then ends as after OK.
+  void createMailHandsTheWrittenReportOver() {
+    std::vector<std::string> offered;
+    ui::SetOfferingMessageOperation([&](const ui::WModelessDialog*, unsigned, const std::string&,
+                                        const std::string& text, const std::string& extra) {
+      offered.push_back(text + " [" + extra + "]");
+      return true;
+    });
+    std::optional<quastor::os::MailDraft> handed;
+    QByteArray attachment_bytes;
+    app::ApplicationClass application;
+    QTimer::singleShot(0, [&] {
+      app::Form1* form = app::main_form;
+      form->mail_operations.hand_to_mail_program = [&](const quastor::os::MailDraft& draft,
+                                                       std::uintptr_t) {
+        handed = draft;
+        attachment_bytes = ReadFile(QString::fromStdString(draft.attachment_folder) + '/' +
+                                    QString::fromStdString(draft.attachment_name));
+        return quastor::os::MailHandoff::kTaken;
+      };
+      form->mail_operations.show_file_in_folder = [](const std::string&, const std::string&) {
+        return false;
+      };
+      QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
+      QTest::keyClicks(Edit(form->textb_passwort), "richtig");
+      QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
+    });
+    const int exit_code = application.RunEvents();
+    ui::SetOfferingMessageOperation({});
+
+    QCOMPARE(exit_code, 0);
+    QVERIFY(app::main_form == nullptr);
+    QCOMPARE(offered, std::vector<std::string>{std::string(app::kReportWrittenMessage) +
+                                               quastor::build::kReportEmail + ". [" +
+                                               app::kCreateMailButton + "]"});
+    QVERIFY(recorder_->messages().empty());
+    QVERIFY(handed.has_value());
+    QCOMPARE(QString::fromStdString(handed->to), QString(quastor::build::kReportEmail));
+    QCOMPARE(QString::fromStdString(handed->subject),
+             QStringLiteral("Konfigurationsbericht (brimseln)"));
+    QCOMPARE(QString::fromStdString(handed->attachment_folder), GuiSandbox::Instance().desktop());
+    QCOMPARE(attachment_bytes, ReadFile(ReportPath()));
+    QCOMPARE(ReportTextOf(attachment_bytes).left(9), QByteArray("brimseln\n"));
+  }
+
   void wrongPasswordThenRetry() {
     app::Form1* form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));

@@ -4,7 +4,16 @@
 #   run_e2e.sh <quastor binary> <scenario>
 # Scenarios:
 #   report         user name, Tab, password, Return; the success box dismissed with Return;
-#                  exit 0 and BRMSKonf.dat byte for byte as expected
+#                  exit 0 and BRMSKonf.dat byte for byte as expected; no mail program started
+#   report-escape  the same with the success box dismissed with Esc
+#   mail           "E-Mail erstellen" (Alt+E) in the success box: the stand-in mail program,
+#                  the desktop's mailto: handler, gets the maker's address, the subject with the
+#                  data source and the report on the desktop as the attachment, byte for byte;
+#                  it stays open, and Quastor ends within 2 s of it taking the mail, with 0
+#   mail-none      the same without a mailto: handler: the message that the mail program could
+#                  not be opened, with the address; once it is dismissed, the desktop folder
+#                  shown by the stand-in file manager (no file manager on the session bus, so
+#                  xdg-open's folder handler); exit 0, the report as expected
 #   retry          a wrong password first, Start pressed with Return in the password box: the
 #                  error box, then the right password typed straight away and Return give the
 #                  report (the focus is back in the emptied password box, the user name kept)
@@ -51,6 +60,7 @@ own_cluster=""
 listener_pid=""
 cleanup() {
   [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null || true
+  [ -s "$work/mail.pid" ] && kill "$(cat "$work/mail.pid")" 2>/dev/null || true
   [ -n "${db:-}" ] && e2e_release_table_lock
   e2e_cleanup
 }
@@ -63,6 +73,26 @@ fail() {
   fi
   [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
   exit 1
+}
+
+# The stand-in mail program's arguments: xdg-email's -compose with the maker's address, the
+# subject naming the data source, and the report on the desktop as the attachment.
+expect_mail_of_the_report() {
+  local compose attachment
+  [ "$(head -1 "$mail_record")" = -compose ] || fail "the mail program got: $(cat "$mail_record")"
+  compose=$(sed -n 2p "$mail_record")
+  [[ "$compose" == *"to='${QUASTOR_TEST_REPORT_EMAIL:?},'"* ]] || fail "not to the maker: $compose"
+  [[ "$compose" == *"subject=Konfigurationsbericht%20%28brimseln%29,"* ]] || fail "subject: $compose"
+  attachment=$(sed -n "s/.*attachment='\([^']*\)'.*/\1/p" <<<"$compose")
+  [ "$attachment" = "$(readlink -f "$report_file")" ] || fail "attachment: $compose"
+  cmp -s -- "$attachment" "$report_file" || fail "the attachment is not the report"
+}
+
+# A visible window titled "Quastor" that is neither the form nor the success box; into
+# $other_box.
+other_box_appears() {
+  other_box=$(visible_windows '^Quastor$' | grep -vx -e "$form" -e "$success_box" | tail -1)
+  [ -n "$other_box" ]
 }
 
 if [ "$scenario" = no-display ]; then
@@ -152,6 +182,22 @@ case "$scenario" in
 esac
 mkdir -p "$work/config" "$work/Schreibtisch"
 printf 'XDG_DESKTOP_DIR="%s/Schreibtisch"\n' "$work" >"$work/config/user-dirs.dirs"
+# The desktop's handlers, private: the stand-in mail program for mailto: links (not for
+# mail-none) and the stand-in file manager for folders. No session bus answers.
+mkdir -p "$work/data/applications" "$work/bin"
+cp -- "$here/stand_ins/thunderbird" "$here/stand_ins/file-manager" "$work/bin/"
+[ "$scenario" = mail-none ] ||
+  printf '[Desktop Entry]\nType=Application\nName=Post\nExec=thunderbird %%u\nMimeType=x-scheme-handler/mailto;\n' \
+    >"$work/data/applications/post.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Dateien\nExec=file-manager %%u\nMimeType=inode/directory;\n' \
+  >"$work/data/applications/files.desktop"
+{
+  echo '[Default Applications]'
+  [ "$scenario" = mail-none ] || echo 'x-scheme-handler/mailto=post.desktop'
+  echo 'inode/directory=files.desktop'
+} >"$work/config/mimeapps.list"
+mail_record="$work/mail"
+shown_record="$work/shown"
 
 e2e_start_xvfb
 e2e_build_x_request
@@ -167,8 +213,12 @@ esac
 log_rules=""
 [ "$scenario" = odbc-log ] && log_rules="quastor.odbc.debug=true"
 wrong_password='Fa1sch;Wort'
-env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY -u XDG_CURRENT_DESKTOP \
+  -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID -u BROWSER QT_QPA_PLATFORM=xcb \
   QT_LOGGING_RULES="$log_rules" ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
+  XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/no-data" XDG_CONFIG_DIRS="$work/no-config" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" PATH="$work/bin:$PATH" \
+  QUASTOR_TEST_MAIL_RECORD="$mail_record" QUASTOR_TEST_MAIL_STAYS=60 QUASTOR_TEST_SHOWN_RECORD="$shown_record" \
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
@@ -238,8 +288,55 @@ case "$scenario" in
 esac
 
 wait_until 30 test -e "$report_file" || fail "no report file"
-dismiss_box '^Quastor$' 2 30
-e2e_wait_for_exit 30
+case "$scenario" in
+  mail | mail-none)
+    wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
+    success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
+    e2e_screenshot success-box
+    sleep 0.3
+    focus "$success_box"
+    xdotool key alt+e
+    ;;
+esac
+case "$scenario" in
+  mail)
+    wait_until 30 test -e "$mail_record" || fail "the mail program was not started"
+    handed_at=$EPOCHREALTIME
+    e2e_wait_for_exit 30
+    ended_after=$(seconds_since "$handed_at")
+    awk -v t="$ended_after" 'BEGIN { exit !(t < 2) }' ||
+      fail "Quastor ended ${ended_after} s after the mail program took the mail"
+    kill -0 "$(cat "$mail_record.pid")" 2>/dev/null || fail "the mail program did not stay open"
+    expect_mail_of_the_report
+    ;;
+  mail-none)
+    wait_until 30 other_box_appears || fail "no message after \"E-Mail erstellen\""
+    e2e_screenshot no-mail-box
+    e2e_read_box_text "$other_box"
+    [[ "$box_text" == *"Das E-Mail-Programm konnte nicht geöffnet werden."* ]] || fail "the box says: $box_text"
+    [[ "$box_text" == *"${QUASTOR_TEST_REPORT_EMAIL:-@}"* ]] || fail "the box lacks the address: $box_text"
+    [ ! -e "$shown_record" ] || fail "the folder was shown before the message was dismissed"
+    focus "$other_box"
+    xdotool key Return
+    wait_until 30 test -s "$shown_record" || fail "the folder was not shown"
+    [ "$(cat "$shown_record")" = "$work/Schreibtisch" ] || fail "the file manager was asked for: $(cat "$shown_record")"
+    e2e_wait_for_exit 30
+    ;;
+  report-escape)
+    wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
+    success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
+    sleep 0.3
+    focus "$success_box"
+    xdotool key Escape
+    e2e_wait_for_exit 30
+    [ ! -e "$mail_record" ] || fail "a mail program was started"
+    ;;
+  *)
+    dismiss_box '^Quastor$' 2 30
+    e2e_wait_for_exit 30
+    [ ! -e "$mail_record" ] || fail "a mail program was started"
+    ;;
+esac
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
 e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"

@@ -167,6 +167,11 @@ case $check in
       field_names "$depends" "$package" || fail "Depends lacks $package (for $file): $depends"
     done
 
+    # "E-Mail erstellen" needs xdg-email and, for the file manager on the session bus, dbus-send.
+    for helper in xdg-utils dbus-bin; do
+      field_names "$recommends" "$helper" || fail "Recommends lacks $helper: $recommends"
+    done
+
     # Every relation names real packages in versions this system satisfies.
     IFS=',' read -r -a relations <<<"$depends, $recommends"
     for relation in "${relations[@]}"; do

@@ -81,6 +81,7 @@ class FakeDialog : public ui::DialogWindow {
   void SetFont(const ui::WFont&) override {}
   void SetName(const std::string&) override {}
   void SetIcon(int) override {}
+  std::uintptr_t NativeHandle() const override { return 0x1234; }
 
  private:
   WindowState* state_;
@@ -129,6 +130,12 @@ class FakePlatform : public ui::Platform {
     journal.push_back(std::string(owner != nullptr ? "owned" : "unowned") + " box: " + text);
     return box_result;
   }
+  bool ShowMessageBoxOffering(ui::DialogWindow* owner, unsigned, const std::string&,
+                              const std::string& text, const std::string& extra) override {
+    journal.push_back(std::string(owner != nullptr ? "owned" : "unowned") + " box: " + text + " [" +
+                      extra + "]");
+    return extra_pressed;
+  }
   std::unique_ptr<ui::SavedFocus> SaveActiveWindowAndFocus() override {
     journal.push_back("focus saved");
     return std::make_unique<FakeFocus>();
@@ -141,6 +148,7 @@ class FakePlatform : public ui::Platform {
   }
 
   int box_result = 1;
+  bool extra_pressed = false;
 
  private:
   std::optional<int>* end_ = nullptr;
@@ -321,6 +329,46 @@ TEST_F(UiTest, MessageBoxOwnerRuleAndFocusRestored) {
   }
   platform_.box_result = 0;
   EXPECT_EQ(ui::WMessageBox(nullptr, ui::kMbOk, "c", "x"), 10);
+}
+
+// The box with one button more: the same owner rule and focus restoring; the back end's answer
+// is what the program gets; a test's replaced plain operation receives it as a plain box whose
+// extra button was not pressed, and a replaced offering operation takes precedence over that.
+TEST_F(UiTest, OfferingBoxOwnerRuleAnswerAndReplacements) {
+  ui::WModelessDialog form;
+  ASSERT_TRUE(form.Create("ID_Form1"));
+  EXPECT_EQ(form.NativeWindowHandle(), 0x1234u);
+  for (const bool pressed : {false, true}) {
+    journal.clear();
+    platform_.extra_pressed = pressed;
+    EXPECT_EQ(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "x", "&E"), pressed);
+    const std::vector<std::string> expected{"focus saved", "owned box: x [&E]", "focus restored"};
+    EXPECT_EQ(std::vector<std::string>(journal.begin(), journal.begin() + 3), expected);
+  }
+  platform_.window.visible = false;
+  journal.clear();
+  ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "x", "&E");
+  EXPECT_EQ(journal.at(1), "unowned box: x [&E]");
+
+  std::vector<std::string> plain;
+  ui::SetMessageOperation([&](const ui::WModelessDialog*, unsigned, const std::string& caption,
+                              const std::string& text) {
+    plain.push_back(caption + ": " + text);
+    return ui::kIdOk;
+  });
+  EXPECT_FALSE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "x", "&E"));
+  EXPECT_EQ(plain, std::vector<std::string>{"c: x"});
+  std::vector<std::string> offered;
+  ui::SetOfferingMessageOperation([&](const ui::WModelessDialog*, unsigned, const std::string&,
+                                      const std::string& text, const std::string& extra) {
+    offered.push_back(text + " [" + extra + "]");
+    return true;
+  });
+  EXPECT_TRUE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "y", "&E"));
+  EXPECT_EQ(offered, std::vector<std::string>{"y [&E]"});
+  EXPECT_EQ(plain.size(), 1u);
+  ui::SetOfferingMessageOperation({});
+  ui::SetMessageOperation({});
 }
 
 TEST_F(UiTest, TextBoxTextInTheLocaleUpToTheFirstNul) {

@@ -34,6 +34,14 @@
 #   password-umlaut  the role's password is "pässwort": it logs in (through the wide connect; the
 #                  ANSI bytes of code page 1252 were refused by the UTF-8 server) and the report
 #                  is written
+#   mail           "E-Mail erstellen" (Alt+E) in the success box: the stand-in Simple MAPI
+#                  provider (QUASTOR_TEST_MAPI_STAND_IN), registered as the default mail client,
+#                  gets MAPISendMailW with MAPI_DIALOG | MAPI_LOGON_UI, the form as parent, the
+#                  maker's address, the subject with the data source and the report on the
+#                  desktop as the attachment, byte for byte; it answers success: exit 0, no box
+#   mail-abort     the provider answers MAPI_USER_ABORT: no box, exit 0
+#   mail-login-failure  it answers MAPI_E_LOGIN_FAILURE: the message that the mail program could
+#                  not be opened, then exit 0 with the report as expected
 #   report-cp1250  Wine started with a Polish locale (code page 1250, LOCPATH from
 #                  QUASTOR_TEST_LOCPATH), the password "hasło", a value "Łódź": the report in
 #                  code page 1250, byte for byte
@@ -63,6 +71,7 @@ quastor_pid=""
 own_cluster=""
 listener_pid=""
 registry_key=""
+mail_client_registered=""
 desktop_away=""
 # The program starts a Wine session of its own. The Wine commands before it leave theirs behind
 # for a few seconds; a program that joins it just as it ends is ended with it, without a word
@@ -71,6 +80,10 @@ wait_for_idle_prefix() { timeout 60 wineserver -w || true; }
 
 restore_prefix() {
   [ -n "$registry_key" ] && wine reg delete "$registry_key" /f >/dev/null 2>&1 || true
+  if [ -n "$mail_client_registered" ]; then
+    wine reg delete 'HKLM\Software\Clients\Mail\QuastorStandIn' /f >/dev/null 2>&1 || true
+    wine reg delete 'HKLM\Software\Clients\Mail' /ve /f >/dev/null 2>&1 || true
+  fi
   [ -n "$desktop_away" ] && [ -d "$desktop_away" ] && mv -- "$desktop_away" "$desktop" || true
   if [ -n "${report_file:-}" ] && [ -e "$report_file" ]; then
     chmod u+w -- "$report_file" 2>/dev/null || true
@@ -213,14 +226,57 @@ case "$scenario" in
 esac
 [ "$scenario" = close-reading ] && e2e_hold_table_lock
 
+# The stand-in provider as the default mail client, as a mail program's set-up registers itself.
+mapi_answer=success
+case "$scenario" in
+  mail-abort) mapi_answer=abort ;;
+  mail-login-failure) mapi_answer=login-failure ;;
+esac
+mapi_record="$work/mapi-record"
+case "$scenario" in
+  mail*)
+    mail_client_registered=yes
+    wine reg add 'HKLM\Software\Clients\Mail' /ve /d QuastorStandIn /f >/dev/null 2>&1 &&
+      wine reg add 'HKLM\Software\Clients\Mail\QuastorStandIn' /v DLLPath \
+        /d "$(winepath -w "${QUASTOR_TEST_MAPI_STAND_IN:?the stand-in provider DLL}")" /f >/dev/null 2>&1 ||
+      fail "cannot register the stand-in mail client"
+    ;;
+esac
+
 # Wine's own errors stay on, so that a failure shows them with the program's output.
 wine_debug=fixme-all
 [ "$scenario" = odbc-log ] && wine_debug=fixme-all,+debugstr
 wrong_password='Fa1sch;Wort'
 wait_for_idle_prefix
 env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT WINEDEBUG="$wine_debug" ODBCSYSINI="$work/odbc" \
-  ODBCINI="$work/odbc-user.ini" wine "$quastor_exe" >"$work/quastor.out" 2>"$work/quastor.err" &
+  ODBCINI="$work/odbc-user.ini" QUASTOR_TEST_MAPI_RECORD="$(winepath -w "$mapi_record")" \
+  QUASTOR_TEST_MAPI_ANSWER="$mapi_answer" wine "$quastor_exe" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
+
+# What the stand-in provider recorded: the wide call with the mail client's dialog and logon,
+# the form as the parent, the maker's address, the data source in the subject, and the report
+# on the desktop as the attachment.
+expect_mapi_mail_of_the_report() {
+  local record attachment
+  record=$(cat "$mapi_record")
+  grep -qx 'call=MAPISendMailW' <<<"$record" || fail "not the wide call: $record"
+  grep -qx 'flags=9' <<<"$record" || fail "not MAPI_DIALOG | MAPI_LOGON_UI: $record"
+  grep -qx 'parent=window' <<<"$record" || fail "no parent window: $record"
+  grep -qxF "to=1 ${QUASTOR_TEST_REPORT_EMAIL:?} SMTP:$QUASTOR_TEST_REPORT_EMAIL" <<<"$record" ||
+    fail "not to the maker: $record"
+  grep -qx 'subject=Konfigurationsbericht (brimseln)' <<<"$record" || fail "subject: $record"
+  grep -qx 'file_name=BRMSKonf.dat' <<<"$record" || fail "attachment name: $record"
+  attachment=$(winepath -u "$(sed -n 's/^file=//p' <<<"$record")")
+  [ "$(readlink -f "$attachment")" = "$(readlink -f "$report_file")" ] || fail "attachment: $record"
+  cmp -s -- "$attachment" "$report_file" || fail "the attachment is not the report"
+}
+
+# A visible window titled "Quastor" that is neither the form nor the success box; into
+# $other_box.
+other_box_appears() {
+  other_box=$(visible_windows '^Quastor$' | grep -vx -e "$form" -e "$success_box" | tail -1)
+  [ -n "$other_box" ]
+}
 
 # The run ends with one error box before the form (and no file anywhere).
 expect_box_before_the_form() {
@@ -316,7 +372,28 @@ if [ "$scenario" = read-only ]; then
 fi
 
 wait_until 60 test -e "$report_file" || fail "no report file"
-dismiss_box '^Quastor$' 2 60 success-box
+case "$scenario" in
+  mail*)
+    wait_until 60 window_count_reaches '^Quastor$' 2 || fail "no success box"
+    success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
+    e2e_screenshot success-box
+    sleep 0.5
+    focus "$success_box"
+    xdotool key alt+e
+    wait_until 60 test -s "$mapi_record" || fail "the mail client's provider was not called"
+    ;;
+  *) dismiss_box '^Quastor$' 2 60 success-box ;;
+esac
+case "$scenario" in
+  mail) expect_mapi_mail_of_the_report ;;
+  mail-login-failure)
+    wait_until 60 other_box_appears || fail "no message after the login failure"
+    e2e_screenshot no-mail-box
+    sleep 0.5
+    focus "$other_box"
+    xdotool key Return
+    ;;
+esac
 e2e_wait_for_exit 60
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 

@@ -284,4 +284,8 @@ void QtDialogWindow::SetIcon(int) {
   PostToDialog(dialog_, [](FormDialog* dialog) { dialog->setWindowIcon(ProgramIcon()); });
 }
 
+std::uintptr_t QtDialogWindow::NativeHandle() const {
+  return dialog_ != nullptr ? static_cast<std::uintptr_t>(dialog_->winId()) : 0;
+}
+
 }  // namespace quastor::ui::qt

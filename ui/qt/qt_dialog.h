@@ -80,6 +80,7 @@ class QtDialogWindow : public DialogWindow {
   void SetFont(const WFont& font) override;
   void SetName(const std::string& name) override;
   void SetIcon(int resource_id) override;
+  std::uintptr_t NativeHandle() const override;
 
  private:
   void CreateItems(const DialogTemplate& dialog_template);

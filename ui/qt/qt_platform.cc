@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStringList>
@@ -22,6 +23,7 @@ namespace quastor::ui::qt {
 namespace {
 
 constexpr unsigned kMbIconStop = 0x10;
+constexpr unsigned kMbIconExclamation = 0x30;
 constexpr unsigned kMbIconInformation = 0x40;
 constexpr int kIdOk = 1;
 
@@ -29,11 +31,28 @@ QMessageBox::Icon IconOfStyle(unsigned style) {
   switch (style & 0xF0) {
     case kMbIconStop:
       return QMessageBox::Critical;
+    case kMbIconExclamation:
+      return QMessageBox::Warning;
     case kMbIconInformation:
       return QMessageBox::Information;
     default:
       return QMessageBox::NoIcon;
   }
+}
+
+QWidget* OwnerWidget(DialogWindow* owner) {
+  return owner != nullptr ? static_cast<QtDialogWindow*>(owner)->dialog() : nullptr;
+}
+
+void RunMessageBox(QMessageBox& box) {
+  // Without an owner there is no window to block: make the box modal for the whole program.
+  box.setWindowModality(box.parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+  // Ctrl+C copies the message, as a Windows message box does, so that the user can pass it on
+  // to the administrator (Qt does this only on Windows).
+  QShortcut copy(QKeySequence::Copy, &box);
+  QObject::connect(&copy, &QShortcut::activated, &box,
+                   [&box] { QGuiApplication::clipboard()->setText(box.text()); });
+  box.exec();
 }
 
 class QtSavedFocus : public SavedFocus {
@@ -139,19 +158,27 @@ void QtPlatform::EndMessageLoop(int exit_code) {
 
 int QtPlatform::ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
                                const std::string& text) {
-  QWidget* owner_window =
-      owner != nullptr ? static_cast<QtDialogWindow*>(owner)->dialog() : nullptr;
   QMessageBox box(IconOfStyle(style), QString::fromStdString(caption), QString::fromStdString(text),
-                  QMessageBox::Ok, owner_window);
-  // Without an owner there is no window to block: make the box modal for the whole program.
-  box.setWindowModality(owner_window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-  // Ctrl+C copies the message, as a Windows message box does, so that the user can pass it on
-  // to the administrator (Qt does this only on Windows).
-  QShortcut copy(QKeySequence::Copy, &box);
-  QObject::connect(&copy, &QShortcut::activated, &box,
-                   [&box] { QGuiApplication::clipboard()->setText(box.text()); });
-  box.exec();
+                  QMessageBox::Ok, OwnerWidget(owner));
+  RunMessageBox(box);
   return kIdOk;
+}
+
+bool QtPlatform::ShowMessageBoxOffering(DialogWindow* owner, unsigned style,
+                                        const std::string& caption, const std::string& text,
+                                        const std::string& extra_button) {
+  QMessageBox box(IconOfStyle(style), QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Ok, OwnerWidget(owner));
+  const QString label = QString::fromStdString(extra_button);
+  QPushButton* extra = box.addButton(label, QMessageBox::ActionRole);
+  // A screen reader names the button without the marker of its access key.
+  extra->setAccessibleName(QString(label).remove(QLatin1Char('&')));
+  // The box answers Enter, Esc and its close button as the plain box does: with OK.
+  QAbstractButton* ok = box.button(QMessageBox::Ok);
+  box.setDefaultButton(static_cast<QPushButton*>(ok));
+  box.setEscapeButton(ok);
+  RunMessageBox(box);
+  return box.clickedButton() == extra;
 }
 
 std::unique_ptr<SavedFocus> QtPlatform::SaveActiveWindowAndFocus() {

@@ -24,6 +24,8 @@ class QtPlatform : public Platform {
   void EndMessageLoop(int exit_code) override;
   int ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
                      const std::string& text) override;
+  bool ShowMessageBoxOffering(DialogWindow* owner, unsigned style, const std::string& caption,
+                              const std::string& text, const std::string& extra_button) override;
   std::unique_ptr<SavedFocus> SaveActiveWindowAndFocus() override;
   void BeginBusyCursor() override;
   void EndBusyCursor() override;

@@ -319,4 +319,8 @@ INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND dialog, UINT message, WPARAM
   }
 }
 
+std::uintptr_t Win32DialogWindow::NativeHandle() const {
+  return reinterpret_cast<std::uintptr_t>(hwnd());
+}
+
 }  // namespace quastor::ui::win32

@@ -59,6 +59,7 @@ class Win32DialogWindow : public DialogWindow {
   void SetFont(const WFont& font) override;
   void SetName(const std::string& name) override;
   void SetIcon(int resource_id) override;
+  std::uintptr_t NativeHandle() const override;
 
   // The dialog procedure of every window this back end creates.
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

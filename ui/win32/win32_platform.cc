@@ -5,8 +5,12 @@
 #include "wide_text.h"
 #include "win32_dialog.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace quastor::ui::win32 {
 namespace {
@@ -26,6 +30,41 @@ class Win32SavedFocus : public SavedFocus {
   HWND foreground_;
   HWND focus_;
 };
+
+// The button of the program's own in a task dialog: an id that no common button has.
+constexpr int kExtraButtonId = 100;
+
+using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+struct LibraryDeleter {
+  void operator()(HMODULE library) const noexcept { FreeLibrary(library); }
+};
+using OwnedLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryDeleter>;
+
+// TaskDialogIndirect of common controls 6, loaded once; null where only the older common
+// controls exist. The program's manifest asks for version 6: for a bare name the loader takes
+// it from the side-by-side store before any folder is searched, and otherwise searches the
+// system folder only, never the program's or the current one.
+TaskDialogIndirectFunction TaskDialogEntry() {
+  static const OwnedLibrary library(
+      LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  if (library == nullptr) return nullptr;
+  return reinterpret_cast<TaskDialogIndirectFunction>(
+      reinterpret_cast<void*>(GetProcAddress(library.get(), "TaskDialogIndirect")));
+}
+
+PCWSTR TaskDialogIcon(unsigned style) {
+  switch (style & 0xF0) {
+    case MB_ICONSTOP:
+      return TD_ERROR_ICON;
+    case MB_ICONEXCLAMATION:
+      return TD_WARNING_ICON;
+    case MB_ICONINFORMATION:
+      return TD_INFORMATION_ICON;
+    default:
+      return nullptr;
+  }
+}
 
 bool IsKeyboardOrMouse(UINT message) {
   return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
@@ -92,16 +131,60 @@ void Win32Platform::EndMessageLoop(int exit_code) {
 int Win32Platform::ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
                                   const std::string& text) {
   HWND owner_window = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
-  ++message_boxes_open_;
+  BeginMessageBox();
   // The wide box: the texts are UTF-8 and show whole whatever the ANSI code page.
   const int code =
       MessageBoxW(owner_window, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), style);
+  EndMessageBox();
+  return code;
+}
+
+bool Win32Platform::ShowMessageBoxOffering(DialogWindow* owner, unsigned style,
+                                           const std::string& caption, const std::string& text,
+                                           const std::string& extra_button) {
+  const TaskDialogIndirectFunction task_dialog = TaskDialogEntry();
+  // Without common controls 6 the box has no room for a button of the program's own: the plain
+  // box is shown, as before the extra button existed.
+  if (task_dialog == nullptr) {
+    ShowMessageBox(owner, style, caption, text);
+    return false;
+  }
+  const std::wstring wide_caption = Utf8ToWide(caption);
+  const std::wstring wide_text = Utf8ToWide(text);
+  const std::wstring label = Utf8ToWide(extra_button);
+  const TASKDIALOG_BUTTON buttons[] = {{kExtraButtonId, label.c_str()}};
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
+  // Esc and the close button end the box as OK does (IDCANCEL, taken as OK below).
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  config.dwCommonButtons = TDCBF_OK_BUTTON;
+  config.pszWindowTitle = wide_caption.c_str();
+  config.pszMainIcon = TaskDialogIcon(style);
+  config.pszContent = wide_text.c_str();
+  config.cButtons = 1;
+  config.pButtons = buttons;
+  config.nDefaultButton = IDOK;
+  int pressed = IDOK;
+  BeginMessageBox();
+  const HRESULT shown = task_dialog(&config, &pressed, nullptr, nullptr);
+  EndMessageBox();
+  // A box the system could not make still says what it has to say.
+  if (FAILED(shown)) {
+    ShowMessageBox(owner, style, caption, text);
+    return false;
+  }
+  return pressed == kExtraButtonId;
+}
+
+void Win32Platform::BeginMessageBox() { ++message_boxes_open_; }
+
+void Win32Platform::EndMessageBox() {
   --message_boxes_open_;
   if (message_boxes_open_ == 0 && pending_quit_) {
     PostQuitMessage(*pending_quit_);
     pending_quit_.reset();
   }
-  return code;
 }
 
 std::unique_ptr<SavedFocus> Win32Platform::SaveActiveWindowAndFocus() {

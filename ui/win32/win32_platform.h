@@ -23,6 +23,9 @@ class Win32Platform : public Platform {
   void EndMessageLoop(int exit_code) override;
   int ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
                      const std::string& text) override;
+  // A task dialog of common controls 6 with a button of its own beside OK.
+  bool ShowMessageBoxOffering(DialogWindow* owner, unsigned style, const std::string& caption,
+                              const std::string& text, const std::string& extra_button) override;
   std::unique_ptr<SavedFocus> SaveActiveWindowAndFocus() override;
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
@@ -36,6 +39,9 @@ class Win32Platform : public Platform {
 
  private:
   bool IsDialogMessageOfAny(MSG& message);
+  // Around every box: a quit that arrives meanwhile waits until the last box has closed.
+  void BeginMessageBox();
+  void EndMessageBox();
 
   HINSTANCE module_;
   std::vector<HWND> dialogs_;

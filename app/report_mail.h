@@ -1,0 +1,35 @@
+#pragma once
+
+#include "os/mail_handoff.h"
+#include "os/show_in_folder.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quastor::ui {
+class WModelessDialog;
+}
+
+namespace quastor::app {
+
+// The mail program and the file manager as the form reaches them.
+struct MailHandoffOperations {
+  std::function<os::MailHandoff(const os::MailDraft&, std::uintptr_t parent_window)>
+      hand_to_mail_program = os::HandToMailProgram;
+  std::function<bool(const std::string& folder, const std::string& file_name)> show_file_in_folder =
+      os::ShowFileInFolder;
+};
+
+// The report on the desktop as a mail to the maker: the subject names the data source, the
+// attachment is the report file itself.
+os::MailDraft ReportMailDraft(const std::string& data_source, const std::string& desktop_path);
+
+// Hands the draft to the mail program, `form` the window its dialogs belong to. Where no mail
+// program takes it, says so (the maker's address in the text) and shows the report in its
+// folder, so that the user can attach it by hand. A mail the user closed unsent is their own
+// choice: nothing is said.
+void SendReportByMail(const ui::WModelessDialog& form, const os::MailDraft& draft,
+                      const MailHandoffOperations& operations);
+
+}  // namespace quastor::app

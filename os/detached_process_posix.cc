@@ -1,0 +1,158 @@
+#include "detached_process_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+extern char** environ;
+
+namespace quastor::os {
+namespace {
+
+// The exit codes of the go-between process, which tells the program how the helper stands.
+constexpr int kHelperSucceeded = 0;
+constexpr int kHelperFailed = 1;
+constexpr int kHelperRunning = 2;
+
+// argv[0] as execv takes it: a name with a slash as it is, else the first executable file of
+// that name in a folder of PATH; empty when there is none.
+std::string ProgramPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    std::string candidate = std::string(folder.empty() ? "." : folder) + '/' + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return {};
+    folders.remove_prefix(colon + 1);
+  }
+}
+
+long long MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// In the helper, after fork: only calls that are safe in a child of a threaded process.
+[[noreturn]] void ExecHelper(const char* program, char* const* argv, int output) {
+  const int null_device = open("/dev/null", O_RDWR);
+  if (null_device >= 0) {
+    dup2(null_device, STDIN_FILENO);
+    dup2(output >= 0 ? output : null_device, STDOUT_FILENO);
+    dup2(null_device, STDERR_FILENO);
+  }
+  close_range(3, ~0U, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &default_action, nullptr);
+  sigaction(SIGCHLD, &default_action, nullptr);
+  execve(program, argv, environ);
+  _exit(127);
+}
+
+// In the go-between: a new session, the helper as its child, then the helper's state as the
+// go-between's exit code. Once the go-between has ended, the helper belongs to init.
+[[noreturn]] void RunGoBetween(const char* program, char* const* argv, int output,
+                               long long wait_ms) {
+  setsid();
+  const pid_t helper = fork();
+  if (helper < 0) _exit(kHelperFailed);
+  if (helper == 0) ExecHelper(program, argv, output);
+  const long long give_up_at = MonotonicMs() + wait_ms;
+  while (true) {
+    int status = 0;
+    const pid_t ended = waitpid(helper, &status, WNOHANG);
+    if (ended == helper) {
+      _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kHelperSucceeded : kHelperFailed);
+    }
+    if (ended < 0 || MonotonicMs() >= give_up_at) _exit(kHelperRunning);
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Whatever the pipe holds now, without waiting for more.
+std::string ReadAvailable(int pipe_end) {
+  std::string text;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = read(pipe_end, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  return text;
+}
+
+class Pipe {
+ public:
+  explicit Pipe(bool wanted) {
+    if (wanted && pipe2(ends_, O_CLOEXEC | O_NONBLOCK) != 0) ends_[0] = ends_[1] = -1;
+  }
+  ~Pipe() {
+    CloseWriteEnd();
+    if (ends_[0] >= 0) close(ends_[0]);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  int read_end() const { return ends_[0]; }
+  int write_end() const { return ends_[1]; }
+  void CloseWriteEnd() {
+    if (ends_[1] >= 0) close(ends_[1]);
+    ends_[1] = -1;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
+}  // namespace
+
+HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milliseconds wait,
+                        std::string* output) {
+  if (argv.empty()) return HelperEnd::kNotStarted;
+  const std::string program = ProgramPath(argv.front());
+  if (program.empty()) return HelperEnd::kNotStarted;
+  // Everything the children need is made before the fork: they must not allocate.
+  std::vector<std::string> arguments = argv;
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+
+  Pipe output_pipe(output != nullptr);
+  const pid_t go_between = fork();
+  if (go_between < 0) return HelperEnd::kNotStarted;
+  if (go_between == 0) {
+    RunGoBetween(program.c_str(), pointers.data(), output_pipe.write_end(), wait.count());
+  }
+  output_pipe.CloseWriteEnd();
+  int status = 0;
+  pid_t ended;
+  do {
+    ended = waitpid(go_between, &status, 0);
+  } while (ended < 0 && errno == EINTR);
+  if (output != nullptr && output_pipe.read_end() >= 0) {
+    *output = ReadAvailable(output_pipe.read_end());
+  }
+  if (ended != go_between || !WIFEXITED(status)) return HelperEnd::kFailed;
+  switch (WEXITSTATUS(status)) {
+    case kHelperSucceeded:
+      return HelperEnd::kSucceeded;
+    case kHelperRunning:
+      return HelperEnd::kStillRunning;
+    default:
+      return HelperEnd::kFailed;
+  }
+}
+
+}  // namespace quastor::os

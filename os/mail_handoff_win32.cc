@@ -1,0 +1,181 @@
+// Simple MAPI of mapi32.dll, which hands the message to the default mail client's provider.
+// MAPISendMailW where it exists (Windows 8 and later), else MAPISendMail in the ANSI code page.
+#include "mail_handoff.h"
+
+#include "system_library.h"
+#include "wide_path_win32.h"
+
+#include <windows.h>
+
+#include <mapi.h>
+
+#include <optional>
+#include <vector>
+
+namespace quastor::os {
+namespace {
+
+// The wide structures of Simple MAPI, laid out as mapi32.dll takes them (the cross compiler's
+// mapi.h declares only the ANSI ones).
+struct MapiRecipDescW {
+  ULONG ulReserved;
+  ULONG ulRecipClass;
+  PWSTR lpszName;
+  PWSTR lpszAddress;
+  ULONG ulEIDSize;
+  LPVOID lpEntryID;
+};
+
+struct MapiFileDescW {
+  ULONG ulReserved;
+  ULONG flFlags;
+  ULONG nPosition;
+  PWSTR lpszPathName;
+  PWSTR lpszFileName;
+  LPVOID lpFileType;
+};
+
+struct MapiMessageW {
+  ULONG ulReserved;
+  PWSTR lpszSubject;
+  PWSTR lpszNoteText;
+  PWSTR lpszMessageType;
+  PWSTR lpszDateReceived;
+  PWSTR lpszConversationID;
+  FLAGS flFlags;
+  MapiRecipDescW* lpOriginator;
+  ULONG nRecipCount;
+  MapiRecipDescW* lpRecips;
+  ULONG nFileCount;
+  MapiFileDescW* lpFiles;
+};
+
+using SendMailWFunction = ULONG(WINAPI*)(LHANDLE, ULONG_PTR, MapiMessageW*, FLAGS, ULONG);
+
+// The mail client's own dialog with the message, and its logon when it needs one: the user
+// sends, never this program.
+constexpr FLAGS kSendFlags = MAPI_DIALOG | MAPI_LOGON_UI;
+// The attachment goes at no particular place of the text.
+constexpr ULONG kNoPosition = 0xFFFFFFFF;
+
+class Mapi32 {
+ public:
+  Mapi32() {
+    std::string error;
+    library_ = LoadSystemLibrary("mapi32.dll", error);
+  }
+  ~Mapi32() {
+    if (library_ != nullptr) UnloadSystemLibrary(library_);
+  }
+  Mapi32(const Mapi32&) = delete;
+  Mapi32& operator=(const Mapi32&) = delete;
+
+  void* Find(const char* name) const {
+    return library_ != nullptr ? FindEntryPoint(library_, name) : nullptr;
+  }
+
+ private:
+  void* library_ = nullptr;
+};
+
+MailHandoff HandoffOf(ULONG result) {
+  if (result == SUCCESS_SUCCESS) return MailHandoff::kTaken;
+  if (result == MAPI_USER_ABORT) return MailHandoff::kCancelledByUser;
+  // MAPI_E_LOGIN_FAILURE, MAPI_E_FAILURE, MAPI_E_NOT_SUPPORTED and every other refusal: no
+  // mail program took the message.
+  return MailHandoff::kNoMailProgram;
+}
+
+std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8).value_or(std::wstring()); }
+
+MailHandoff SendWide(SendMailWFunction send, const MailDraft& draft, std::uintptr_t parent) {
+  std::wstring to = Wide(draft.to);
+  std::wstring address = L"SMTP:" + to;
+  std::wstring subject = Wide(draft.subject);
+  std::wstring body = Wide(draft.body);
+  std::wstring path = Wide(draft.attachment_folder + '\\' + draft.attachment_name);
+  std::wstring name = Wide(draft.attachment_name);
+  MapiRecipDescW recipient{0, MAPI_TO, to.data(), address.data(), 0, nullptr};
+  MapiFileDescW file{0, 0, kNoPosition, path.data(), name.data(), nullptr};
+  MapiMessageW message{};
+  message.lpszSubject = subject.data();
+  message.lpszNoteText = body.data();
+  message.nRecipCount = 1;
+  message.lpRecips = &recipient;
+  message.nFileCount = 1;
+  message.lpFiles = &file;
+  return HandoffOf(send(0, parent, &message, kSendFlags, 0));
+}
+
+// Text in the ANSI code page; best-fitted where the code page lacks a character (the words of
+// the message read well enough so).
+std::string Ansi(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) {
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(), length,
+                        nullptr, nullptr);
+  }
+  return ansi;
+}
+
+// The file's path in the ANSI code page naming exactly this file: its short form where the
+// long one has characters the code page lacks; nullopt when no form converts without loss (a
+// best-fitted name would be another file or none).
+std::optional<std::string> ExactAnsiPath(const std::wstring& path) {
+  const DWORD needed = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
+  std::wstring short_path(needed, L'\0');
+  const DWORD length = GetShortPathNameW(path.c_str(), short_path.data(), needed);
+  if (length == 0 || length >= needed) return std::nullopt;
+  short_path.resize(length);
+  BOOL lossy = FALSE;
+  const int size =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, short_path.data(),
+                          static_cast<int>(short_path.size()), nullptr, 0, nullptr, &lossy);
+  if (size <= 0 || lossy) return std::nullopt;
+  std::string ansi(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, short_path.data(),
+                      static_cast<int>(short_path.size()), ansi.data(), size, nullptr, &lossy);
+  if (lossy) return std::nullopt;
+  return ansi;
+}
+
+MailHandoff SendAnsi(LPMAPISENDMAIL send, const MailDraft& draft, std::uintptr_t parent) {
+  const std::optional<std::string> exact_path =
+      ExactAnsiPath(Wide(draft.attachment_folder + '\\' + draft.attachment_name));
+  if (!exact_path) return MailHandoff::kNoMailProgram;
+  std::string path = *exact_path;
+  std::string to = Ansi(Wide(draft.to));
+  std::string address = "SMTP:" + to;
+  std::string subject = Ansi(Wide(draft.subject));
+  std::string body = Ansi(Wide(draft.body));
+  std::string name = Ansi(Wide(draft.attachment_name));
+  MapiRecipDesc recipient{0, MAPI_TO, to.data(), address.data(), 0, nullptr};
+  MapiFileDesc file{0, 0, kNoPosition, path.data(), name.data(), nullptr};
+  MapiMessage message{};
+  message.lpszSubject = subject.data();
+  message.lpszNoteText = body.data();
+  message.nRecipCount = 1;
+  message.lpRecips = &recipient;
+  message.nFileCount = 1;
+  message.lpFiles = &file;
+  return HandoffOf(send(0, parent, &message, kSendFlags, 0));
+}
+
+}  // namespace
+
+MailHandoff HandToMailProgram(const MailDraft& draft, std::uintptr_t parent_window) {
+  const Mapi32 mapi;
+  if (const auto send_wide = reinterpret_cast<SendMailWFunction>(mapi.Find("MAPISendMailW"))) {
+    return SendWide(send_wide, draft, parent_window);
+  }
+  if (const auto send_ansi = reinterpret_cast<LPMAPISENDMAIL>(mapi.Find("MAPISendMail"))) {
+    return SendAnsi(send_ansi, draft, parent_window);
+  }
+  return MailHandoff::kNoMailProgram;
+}
+
+}  // namespace quastor::os

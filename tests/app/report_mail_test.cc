@@ -1,0 +1,170 @@
+// The success box's "E-Mail erstellen" on the offscreen platform: the Qt box itself (its
+// buttons and keys), and what the form does with each answer of the mail program, with the
+// mail program and the file manager replaced by recorders.
+#include "app/report_mail.h"
+#include "app/form1.h"
+#include "build_settings.h"
+#include "gui_fixture.h"
+#include "ui/message_box.h"
+#include "ui/modeless_dialog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+
+using quastor::test::GuiSandbox;
+using quastor::test::MessageRecorder;
+namespace app = quastor::app;
+namespace os = quastor::os;
+namespace ui = quastor::ui;
+
+Q_DECLARE_METATYPE(os::MailHandoff)
+
+namespace {
+
+// Shows the offering box of the Qt back end and, once it is up, hands it to `act`.
+bool ShowOfferingBox(const ui::WModelessDialog& owner,
+                     const std::function<void(QMessageBox*)>& act) {
+  QTimer::singleShot(0, [&act] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) qFatal("no box");
+    act(box);
+  });
+  return ui::WMessageBoxOffering(&owner, ui::kMbOk | ui::kMbIconInformation, "Quastor", "Text",
+                                 app::kCreateMailButton);
+}
+
+QPushButton* ExtraButton(QMessageBox* box) {
+  for (QAbstractButton* button : box->buttons()) {
+    if (box->buttonRole(button) == QMessageBox::ActionRole) {
+      return qobject_cast<QPushButton*>(button);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class ReportMailTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    GuiSandbox::Instance();
+    QVERIFY(form_.Create("ID_Form1"));
+    form_.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(quastor::test::Window(&form_)));
+  }
+
+  // OK stays the default and what Esc answers; the new button carries its access key and a
+  // name for a screen reader without the marker; Enter, Esc, OK give "not pressed".
+  void qtBoxButtonsAndKeys_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Enter") << "enter" << false;
+    QTest::newRow("Esc") << "escape" << false;
+    QTest::newRow("click OK") << "ok" << false;
+    QTest::newRow("Alt+E") << "alt-e" << true;
+    QTest::newRow("click the new button") << "extra" << true;
+  }
+  void qtBoxButtonsAndKeys() {
+    QFETCH(QString, how);
+    QFETCH(bool, expected);
+    QString default_text, escape_text, extra_text, extra_name;
+    const bool pressed = ShowOfferingBox(form_, [&](QMessageBox* box) {
+      default_text = box->defaultButton() != nullptr ? box->defaultButton()->text() : "";
+      escape_text = box->escapeButton() != nullptr ? box->escapeButton()->text() : "";
+      QPushButton* extra = ExtraButton(box);
+      if (extra == nullptr) qFatal("no extra button");
+      extra_text = extra->text();
+      extra_name = extra->accessibleName();
+      if (how == "enter") QTest::keyClick(box, Qt::Key_Return);
+      if (how == "escape") QTest::keyClick(box, Qt::Key_Escape);
+      if (how == "ok") box->button(QMessageBox::Ok)->click();
+      // Through the window, as the system delivers keys: access keys are shortcuts.
+      if (how == "alt-e") QTest::keyClick(box->windowHandle(), Qt::Key_E, Qt::AltModifier);
+      if (how == "extra") extra->click();
+      // A key the box ignored would leave it open: close it so the test ends, as "not pressed".
+      QTimer::singleShot(500, box, [box] { box->done(0); });
+    });
+    QCOMPARE(pressed, expected);
+    QCOMPARE(default_text, QStringLiteral("OK"));
+    QCOMPARE(escape_text, QStringLiteral("OK"));
+    QCOMPARE(extra_text, QStringLiteral("&E-Mail erstellen"));
+    QCOMPARE(extra_name, QStringLiteral("E-Mail erstellen"));
+  }
+
+  void draftNamesAddressDataSourceAndTheReportFile() {
+    const os::MailDraft draft = app::ReportMailDraft("brimseln", "/home/u/Schreibtisch");
+    QCOMPARE(QString::fromStdString(draft.to), QString(quastor::build::kReportEmail));
+    QCOMPARE(QString::fromStdString(draft.subject),
+             QStringLiteral("Konfigurationsbericht (brimseln)"));
+    QCOMPARE(QString::fromStdString(draft.body).count('\n'), 1);
+    QCOMPARE(QString::fromStdString(draft.attachment_folder),
+             QStringLiteral("/home/u/Schreibtisch"));
+    QCOMPARE(QString::fromStdString(draft.attachment_name), QStringLiteral("BRMSKonf.dat"));
+  }
+
+  // Taken or cancelled by the user: nothing more. No mail program: the message with the
+  // address, owned by the form, and then the file shown in its folder.
+  void eachAnswerOfTheMailProgram_data() {
+    QTest::addColumn<os::MailHandoff>("answer");
+    QTest::addColumn<bool>("told_and_shown");
+    QTest::newRow("taken") << os::MailHandoff::kTaken << false;
+    QTest::newRow("cancelled by the user") << os::MailHandoff::kCancelledByUser << false;
+    QTest::newRow("no mail program") << os::MailHandoff::kNoMailProgram << true;
+  }
+  void eachAnswerOfTheMailProgram() {
+    QFETCH(os::MailHandoff, answer);
+    QFETCH(bool, told_and_shown);
+    MessageRecorder recorder;
+    std::vector<std::string> journal;
+    std::uintptr_t parent = 0;
+    std::optional<os::MailDraft> handed;
+    app::MailHandoffOperations operations;
+    operations.hand_to_mail_program = [&](const os::MailDraft& draft, std::uintptr_t window) {
+      handed = draft;
+      parent = window;
+      journal.push_back("mail");
+      return answer;
+    };
+    operations.show_file_in_folder = [&](const std::string& folder, const std::string& file) {
+      journal.push_back("shown " + folder + " " + file + " after " +
+                        std::to_string(recorder.messages().size()) + " message");
+      return true;
+    };
+    const os::MailDraft draft = app::ReportMailDraft("brimsel.db", "/d");
+    app::SendReportByMail(form_, draft, operations);
+
+    QVERIFY(handed.has_value());
+    QCOMPARE(QString::fromStdString(handed->subject),
+             QStringLiteral("Konfigurationsbericht (brimsel.db)"));
+    QVERIFY(parent != 0);
+    QCOMPARE(parent, form_.NativeWindowHandle());
+    if (!told_and_shown) {
+      QCOMPARE(journal, std::vector<std::string>{"mail"});
+      QVERIFY(recorder.messages().empty());
+      return;
+    }
+    QCOMPARE(journal, (std::vector<std::string>{"mail", "shown /d BRMSKonf.dat after 1 message"}));
+    QCOMPARE(recorder.messages().size(), std::size_t{1});
+    const quastor::test::ShownMessage& message = recorder.messages().front();
+    QCOMPARE(message.owner, &form_);
+    QCOMPARE(message.style, ui::kMbOk | ui::kMbIconExclamation);
+    QCOMPARE(message.caption, QStringLiteral("Quastor"));
+    QCOMPARE(message.text, QString::fromUtf8(app::kNoMailProgramMessage) +
+                               QString(quastor::build::kReportEmail) + '.');
+    QVERIFY(message.text.contains(QStringLiteral("konnte nicht geöffnet werden")));
+  }
+
+ private:
+  ui::WModelessDialog form_;
+};
+
+QTEST_MAIN(ReportMailTest)
+#include "report_mail_test.moc"
