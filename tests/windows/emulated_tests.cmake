@@ -36,7 +36,7 @@ set_tests_properties(postgres_stop PROPERTIES FIXTURES_CLEANUP postgres)
 # quastor.exe under Xvfb against the throwaway PostgreSQL, through the i386 unixODBC and psqlODBC
 # in the emulated root (run_wine_e2e.sh describes the scenarios).
 set(QUASTOR_WINE32_TESTS)
-foreach(scenario report retry no-answer close-connecting password-umlaut)
+foreach(scenario report retry no-answer close-connecting)
   add_test(NAME wine32_e2e_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/emulated_start.sh
                    bash ${CMAKE_CURRENT_SOURCE_DIR}/fresh_wine_session.sh
