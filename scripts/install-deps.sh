@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and the demo need.
 # Idempotent: does nothing (and needs no network) when everything is present.
+# qemu-user runs the 32-bit Wine of the tests (scripts/wine32-emulated.sh); without its
+# recommended packages no binfmt handler is registered.
 set -euo pipefail
 
 packages=(
@@ -17,6 +19,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   osslsigncode openssl file
   wine wine64 wixl
+  qemu-user libcapstone4
 )
 
 missing=()

@@ -4,7 +4,9 @@
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
 #   3. the libFuzzer targets, built with clang (build-fuzz/), each run for a bounded time;
 #   4. the 32-bit Windows build (build-windows-x86/): quastor.exe and its MSI, checked by their
-#      files, as this machine cannot run 32-bit programs;
+#      files, and the programs run end to end under a 32-bit Wine that qemu-i386 emulates
+#      (scripts/wine32-emulated.sh, made once in the build tree), as this kernel runs no 32-bit
+#      code;
 #   5. the 64-bit Windows build (mingw-w64, build-windows/): quastor.exe, the MSI with both
 #      programs, and the tests under Wine.
 # Every stage runs even when an earlier one failed; the script exits non-zero when any test,
@@ -105,8 +107,8 @@ if run_build fuzzers env CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" \
   run_counted fuzzers bash tests/fuzz/run_fuzzers.sh "$fuzz_dir" "$fuzz_seconds"
 fi
 
-# --- 4. the 32-bit Windows build, checked by its files ---
-echo "=== 32-bit Windows build and its checks ($windows_x86_dir) ==="
+# --- 4. the 32-bit Windows build, checked by its files and run under the emulated Wine ---
+echo "=== 32-bit Windows build, its checks and its tests under emulation ($windows_x86_dir) ==="
 x86_program=""
 if run_build windows-x86 cmake -S . -B "$windows_x86_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&

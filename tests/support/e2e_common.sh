@@ -63,10 +63,11 @@ e2e_xvfb_log() {
 
 # The host's ODBC configuration for the program: the "PostgreSQL ANSI" driver in
 # $work/odbc/odbcinst.ini, an empty system odbc.ini there (ODBCSYSINI=$work/odbc), and the user
-# file $work/odbc-user.ini (ODBCINI) with the text given.
+# file $work/odbc-user.ini (ODBCINI) with the text given. QUASTOR_TEST_ODBC_MULTIARCH names the
+# driver folder of another bitness (i386-linux-gnu for the 32-bit Wine).
 e2e_write_odbc_config() {
-  local multiarch
-  multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+  local multiarch=${QUASTOR_TEST_ODBC_MULTIARCH:-}
+  [ -n "$multiarch" ] || multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
   mkdir -p "$work/odbc"
   printf '[PostgreSQL ANSI]\nDriver=/usr/lib/%s/odbc/psqlodbca.so\n' "$multiarch" >"$work/odbc/odbcinst.ini"
   : >"$work/odbc/odbc.ini"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# brmskonf-check.exe under Wine on a report and on altered copies: the verdict, the values read in
+# the report's code page, and the exit code of each.
+#   run_emulated_check.sh <brmskonf-check.exe> <report in code page 1252>
+# WINEPREFIX names the run's private prefix; the Wine in PATH runs the program (the emulated
+# 32-bit one for the 32-bit build).
+set -euo pipefail
+
+checker=$(readlink -f "$1")
+report=$(readlink -f "$2")
+: "${WINEPREFIX:?the private prefix}"
+work=$(mktemp -d /tmp/quastor-emulated-check.XXXXXX)
+trap 'rm -rf -- "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs the checker with --json on the file named; its output in $output, exit code in $code.
+check() {
+  set +e
+  output=$(cd "$work" && WINEDEBUG=-all wine "$checker" --json "$1" 2>"$work/stderr" | tr -d '\r')
+  code=${PIPESTATUS[0]}
+  set -e
+}
+expect() {
+  local file=$1 code_wanted=$2 verdict=$3
+  check "$file"
+  [ "$code" -eq "$code_wanted" ] || fail "$file: exit code $code, not $code_wanted: $output $(tail -c 1000 "$work/stderr")"
+  [[ "$output" == *"\"verdict\":\"$verdict\""* ]] || fail "$file: not $verdict: $output"
+}
+
+cp -- "$report" "$work/unchanged.dat"
+# A value changed after the digest was taken.
+sed 's/7\.4\.2/7.4.3/' "$report" >"$work/changed.dat"
+cmp -s "$report" "$work/changed.dat" && fail "the report holds no version 7.4.2 to change"
+printf 'kein Bericht\r\n' >"$work/other.dat"
+
+expect unchanged.dat 0 unchanged
+# The values of code page 1252 arrive in the JSON as UTF-8.
+[[ "$output" == *'{"name":"Firma","value":"Müller & Söhne; Haustechnik"}'* ]] ||
+  fail "the values were not read in code page 1252: $output"
+[[ "$output" == *'"configuration_rows":3'* ]] || fail "not three configuration rows: $output"
+expect changed.dat 1 changed
+expect other.dat 2 not_a_report
+echo PASS
