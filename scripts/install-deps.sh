@@ -11,7 +11,7 @@ packages=(
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client mariadb-server mariadb-client
-  xvfb xauth xdotool imagemagick libx11-dev xdg-utils dbus-bin
+  xvfb xauth xdotool imagemagick libx11-dev xdg-utils dbus-bin dbus-daemon
   util-linux desktop-file-utils locales
   lintian dpkg-dev man-db
   clang libclang-rt-14-dev llvm

@@ -14,6 +14,8 @@
 #                  not be opened, with the address; once it is dismissed, the desktop folder
 #                  shown by the stand-in file manager (no file manager on the session bus, so
 #                  xdg-open's folder handler); exit 0, the report as expected
+#   mail-none-dbus the same with a stand-in file manager on a private session bus: the report
+#                  shown through org.freedesktop.FileManager1.ShowItems, xdg-open not used
 #   retry          a wrong password first, Start pressed with Return in the password box: the
 #                  error box, then the right password typed straight away and Return give the
 #                  report (the focus is back in the emptied password box, the user name kept)
@@ -56,11 +58,15 @@ work=$(mktemp -d /tmp/quastor-e2e.XXXXXX)
 chmod 755 "$work"
 xvfb_pid=""
 quastor_pid=""
+bus_pid=""
+file_manager_pid=""
 own_cluster=""
 listener_pid=""
 cleanup() {
   [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null || true
   [ -s "$work/mail.pid" ] && kill "$(cat "$work/mail.pid")" 2>/dev/null || true
+  [ -n "$file_manager_pid" ] && kill "$file_manager_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   [ -n "${db:-}" ] && e2e_release_table_lock
   e2e_cleanup
 }
@@ -183,21 +189,36 @@ esac
 mkdir -p "$work/config" "$work/Schreibtisch"
 printf 'XDG_DESKTOP_DIR="%s/Schreibtisch"\n' "$work" >"$work/config/user-dirs.dirs"
 # The desktop's handlers, private: the stand-in mail program for mailto: links (not for
-# mail-none) and the stand-in file manager for folders. No session bus answers.
+# mail-none*) and the stand-in file manager for folders. No session bus answers but in
+# mail-none-dbus.
 mkdir -p "$work/data/applications" "$work/bin"
 cp -- "$here/stand_ins/thunderbird" "$here/stand_ins/file-manager" "$work/bin/"
-[ "$scenario" = mail-none ] ||
+[[ "$scenario" == mail-none* ]] ||
   printf '[Desktop Entry]\nType=Application\nName=Post\nExec=thunderbird %%u\nMimeType=x-scheme-handler/mailto;\n' \
     >"$work/data/applications/post.desktop"
 printf '[Desktop Entry]\nType=Application\nName=Dateien\nExec=file-manager %%u\nMimeType=inode/directory;\n' \
   >"$work/data/applications/files.desktop"
 {
   echo '[Default Applications]'
-  [ "$scenario" = mail-none ] || echo 'x-scheme-handler/mailto=post.desktop'
+  [[ "$scenario" == mail-none* ]] || echo 'x-scheme-handler/mailto=post.desktop'
   echo 'inode/directory=files.desktop'
 } >"$work/config/mimeapps.list"
 mail_record="$work/mail"
 shown_record="$work/shown"
+bus="unix:path=$work/no-bus"
+if [ "$scenario" = mail-none-dbus ]; then
+  # A private session bus, and on it the stand-in file manager; it records in its own file, so
+  # that xdg-open's folder handler cannot pass for it.
+  bus="unix:path=$work/bus"
+  dbus-daemon --session --nofork --nopidfile --address="$bus" >"$work/bus.log" 2>&1 &
+  bus_pid=$!
+  wait_until 10 test -S "$work/bus" || fail "the private session bus did not start"
+  DBUS_SESSION_BUS_ADDRESS="$bus" QUASTOR_TEST_SHOWN_RECORD="$work/shown-on-bus" \
+    "${QUASTOR_TEST_DBUS_FILE_MANAGER:?the stand-in file manager on the bus}" >"$work/file-manager.out" 2>&1 &
+  file_manager_pid=$!
+  wait_until 10 grep -qx ready "$work/file-manager.out" ||
+    fail "the stand-in file manager did not take its name: $(cat "$work/file-manager.out")"
+fi
 
 e2e_start_xvfb
 e2e_build_x_request
@@ -217,7 +238,7 @@ env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY -u XDG_CURREN
   -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID -u BROWSER QT_QPA_PLATFORM=xcb \
   QT_LOGGING_RULES="$log_rules" ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
   XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/no-data" XDG_CONFIG_DIRS="$work/no-config" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" PATH="$work/bin:$PATH" \
+  DBUS_SESSION_BUS_ADDRESS="$bus" PATH="$work/bin:$PATH" \
   QUASTOR_TEST_MAIL_RECORD="$mail_record" QUASTOR_TEST_MAIL_STAYS=60 QUASTOR_TEST_SHOWN_RECORD="$shown_record" \
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
@@ -289,7 +310,7 @@ esac
 
 wait_until 30 test -e "$report_file" || fail "no report file"
 case "$scenario" in
-  mail | mail-none)
+  mail | mail-none*)
     wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
     success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
     e2e_screenshot success-box
@@ -309,7 +330,7 @@ case "$scenario" in
     kill -0 "$(cat "$mail_record.pid")" 2>/dev/null || fail "the mail program did not stay open"
     expect_mail_of_the_report
     ;;
-  mail-none)
+  mail-none*)
     wait_until 30 other_box_appears || fail "no message after \"E-Mail erstellen\""
     e2e_screenshot no-mail-box
     e2e_read_box_text "$other_box"
@@ -318,8 +339,15 @@ case "$scenario" in
     [ ! -e "$shown_record" ] || fail "the folder was shown before the message was dismissed"
     focus "$other_box"
     xdotool key Return
-    wait_until 30 test -s "$shown_record" || fail "the folder was not shown"
-    [ "$(cat "$shown_record")" = "$work/Schreibtisch" ] || fail "the file manager was asked for: $(cat "$shown_record")"
+    if [ "$scenario" = mail-none-dbus ]; then
+      wait_until 30 test -s "$work/shown-on-bus" || fail "the file manager on the bus was not asked"
+      [ "$(cat "$work/shown-on-bus")" = "file://$work/Schreibtisch/BRMSKonf.dat" ] ||
+        fail "the file manager on the bus was asked for: $(cat "$work/shown-on-bus")"
+      [ ! -e "$shown_record" ] || fail "the folder was opened as well: $(cat "$shown_record")"
+    else
+      wait_until 30 test -s "$shown_record" || fail "the folder was not shown"
+      [ "$(cat "$shown_record")" = "$work/Schreibtisch" ] || fail "the file manager was asked for: $(cat "$shown_record")"
+    fi
     e2e_wait_for_exit 30
     ;;
   report-escape)

@@ -396,6 +396,12 @@ case "$scenario" in
 esac
 e2e_wait_for_exit 60
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+if [ "$scenario" = mail-login-failure ]; then
+  # The report shown in its folder: Wine's explorer opens a window named after the folder. It
+  # would hold the Wine session for a minute after the test, so the session ends here.
+  wait_until 30 window_count_reaches '^Desktop$' 1 || fail "the report's folder was not shown"
+  wineserver -k || true
+fi
 
 e2e_report_is_expected "$report_file" "$golden" || fail "BRMSKonf.dat differs from the expected bytes"
 [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"

@@ -1,0 +1,41 @@
+// A stand-in file manager on the session bus: owns org.freedesktop.FileManager1 as a desktop's
+// file manager does, and records each ShowItems call's URIs, one a line, in the file named by
+// $QUASTOR_TEST_SHOWN_RECORD. Prints "ready" once it owns the name.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QFile>
+#include <QObject>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+class FileManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+ public slots:
+  void ShowItems(const QStringList& uris, const QString& /*startup_id*/) {
+    QFile record(QString::fromLocal8Bit(std::getenv("QUASTOR_TEST_SHOWN_RECORD")));
+    if (!record.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    for (const QString& uri : uris) record.write(uri.toUtf8() + '\n');
+  }
+};
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  FileManager file_manager;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerObject("/org/freedesktop/FileManager1", &file_manager,
+                          QDBusConnection::ExportAllSlots) ||
+      !bus.registerService("org.freedesktop.FileManager1")) {
+    std::fprintf(stderr, "file_manager_dbus: %s\n", qPrintable(bus.lastError().message()));
+    return 1;
+  }
+  std::puts("ready");
+  std::fflush(stdout);
+  return application.exec();
+}
+
+#include "file_manager_dbus.moc"
