@@ -5,6 +5,7 @@
 #include "report/report_file.h"
 #include "report/report_text.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -79,10 +80,12 @@ ReportOutcome ClassifyConnectFailure(const db::OdbcCallRecord& call, Clock::dura
   }
   const std::string state = MainSqlState(call);
   // psqlODBC gives 08001 both for a refused login and for a login timeout: only the time the
-  // connect took tells them apart. A refused login answers at once.
-  const bool waited_out =
-      login_timeout_seconds != 0 &&
-      took >= std::chrono::seconds(login_timeout_seconds) - std::chrono::milliseconds(500);
+  // connect took tells them apart. A refused login answers at once; the timeout of psqlODBC's
+  // libpq counts whole seconds of the clock, so it may end up to a second early.
+  const auto earliest_timeout = std::max<Clock::duration>(
+      std::chrono::seconds(login_timeout_seconds) - std::chrono::milliseconds(1250),
+      std::chrono::milliseconds(500));
+  const bool waited_out = login_timeout_seconds != 0 && took >= earliest_timeout;
   if (waited_out && !StartsWith(state, "28")) return {ReportOutcomeKind::kNoAnswer, state};
   return {ReportOutcomeKind::kConnectRefused, state};
 }

@@ -306,6 +306,9 @@ TEST(ClassifyConnectFailure, ByStateAndByTheTimeTheConnectTook) {
        ReportOutcomeKind::kConnectRefused},
       {"08001 at the timeout", Record({{"08001", "timeout expired"}}), seconds(30),
        ReportOutcomeKind::kNoAnswer},
+      // libpq's deadline is the current whole second plus the timeout.
+      {"08001 a second before the timeout", Record({{"08001", "timeout expired"}}),
+       milliseconds(29050), ReportOutcomeKind::kNoAnswer},
       {"bad password, slow server", Record({{"28P01", "password"}}), seconds(31),
        ReportOutcomeKind::kConnectRefused},
       {"standard timeout state", Record({{"HYT00", "timeout"}}), milliseconds(10),
