@@ -8,7 +8,8 @@
 #      (scripts/wine32-emulated.sh, made once in the build tree), as this kernel runs no 32-bit
 #      code;
 #   5. the 64-bit Windows build (mingw-w64, build-windows/): quastor.exe, the MSI with both
-#      programs, and the tests under Wine.
+#      programs, and the tests under Wine (the hand-over to the real 32-bit program through the
+#      emulated Wine of stage 4).
 # Every stage runs even when an earlier one failed; the script exits non-zero when any test,
 # build or fuzzer failed, and its last line counts them all: "N passed, N failed".
 # QUASTOR_FUZZ_SECONDS sets the time per fuzzer (default 30).
@@ -119,11 +120,12 @@ fi
 
 # --- 5. the 64-bit Windows build, tested under Wine ---
 # Its MSI holds the 32-bit program of stage 4, which is not built a second time (when stage 4
-# failed, the 64-bit build tries to make it itself).
+# failed, the 64-bit build tries to make it itself); the hand-over test runs that program under
+# stage 4's emulated Wine, which is not fetched a second time.
 echo "=== Windows build and tests under Wine ($windows_dir) ==="
 if run_build windows cmake -S . -B "$windows_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" \
-  -DQUASTOR_X86_PROGRAM="$x86_program" &&
+  -DQUASTOR_X86_PROGRAM="$x86_program" -DQUASTOR_WINE32_DIR="$PWD/$windows_x86_dir/wine32-emulated" &&
   run_build windows cmake --build "$windows_dir" -j"$jobs"; then
   # One Wine prefix serves the whole run; its fixture makes it first and ends it last.
   run_counted windows ctest --test-dir "$windows_dir" --output-on-failure

@@ -4,8 +4,14 @@
 # loads, and the host's 64-bit wineserver serves it.
 #   wine32-emulated.sh setup <dir>   fetch and unpack the i386 packages into <dir>/root (once: a
 #                                    complete root is reused) and write the commands into <dir>/bin
+#                                    and <dir>/host
+#   wine32-emulated.sh wow64 <dir>   give the 64-bit prefix WINEPREFIX its 32-bit system folder
+#                                    (syswow64): links to the i386 Wine's DLLs and programs
 # <dir>/bin holds wine, wineboot, winepath and wineserver: with it first in PATH, the Wine
 # commands of the test scripts run the 32-bit Wine (WINEARCH=win32 prefixes only).
+# <dir>/host/usr/lib/wine/wine64 is the host's 64-bit Wine, whose 32-bit programs run under the
+# emulated Wine: started with it (WINELOADER unset), a 64-bit program in a prefix made by
+# the wow64 command starts a 32-bit one as on 64-bit Windows.
 # Nothing is installed or registered on the system: the packages come through a private apt
 # configuration (its lists and archives in <dir>/apt), no binfmt handler is registered, and the
 # system's wine stays as it is. Needs qemu-user (scripts/install-deps.sh) and the network for
@@ -13,10 +19,11 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 setup <dir>" >&2
+  echo "usage: $0 setup|wow64 <dir>" >&2
   exit 2
 }
-[ $# -eq 2 ] && [ "$1" = setup ] || usage
+[ $# -eq 2 ] || usage
+action=$1
 dir=$(mkdir -p "$2" && cd "$2" && pwd)
 root="$dir/root"
 complete="$root/.quastor-complete"
@@ -121,8 +128,52 @@ EOF
   done
   printf '#!/bin/sh\nexec /usr/lib/wine/wineserver64 "$@"\n' >"$dir/bin/wineserver"
   chmod 755 "$dir"/bin/*
+  write_host_loader
 }
 
+# Wine starts a program of the other bitness by running "wine" (or "wine64") from the folder of
+# the running loader. The host's has no "wine", and the system stays as it is: so a copy of the
+# host's 64-bit loader runs from a folder of its own, laid out as /usr (the loader finds its
+# libraries and data relative to itself), with a "wine" beside it that starts the emulated
+# loader. The emulated loader's folder gets this copy as "wine-qemu64" (the emulated Wine runs a
+# 64-bit program with its own loader's name and "64"), so that a 32-bit program can start a
+# 64-bit one (Wine's desktop process) in turn.
+write_host_loader() {
+  local host="$dir/host/usr"
+  mkdir -p "$host/lib/wine" "$host/lib/x86_64-linux-gnu" "$host/share"
+  ln -sfn /usr/lib/x86_64-linux-gnu/wine "$host/lib/x86_64-linux-gnu/wine"
+  ln -sfn /usr/share/wine "$host/share/wine"
+  cp -- /usr/lib/wine/wine64 "$host/lib/wine/wine64"
+  cat >"$host/lib/wine/wine" <<EOF
+#!/bin/sh
+ulimit -c 0
+export QEMU_LD_PREFIX="$root"
+export WINEDLLOVERRIDES="\${WINEDLLOVERRIDES:+\$WINEDLLOVERRIDES;}winedbg.exe=d"
+exec "$root/usr/lib/wine/wine-qemu" "\$@"
+EOF
+  chmod 755 "$host/lib/wine/wine"
+  ln -sfn "$host/lib/wine/wine64" "$root/usr/lib/wine/wine-qemu64"
+}
+
+# The 64-bit prefix's syswow64 as the 32-bit Wine would fill it: the host's 64-bit Wine has no
+# i386 DLLs to put there, and without kernel32.dll there no 32-bit program starts. Links, not
+# copies (the DLLs are half a gigabyte); files already there stay.
+link_wow64_system_folder() {
+  : "${WINEPREFIX:?the 64-bit prefix}"
+  local syswow64="$WINEPREFIX/drive_c/windows/syswow64" file
+  [ -d "$syswow64" ] || { echo "wine32-emulated.sh: no $syswow64 (not a 64-bit prefix)" >&2; return 1; }
+  for file in "$root/usr/lib/i386-linux-gnu/wine/i386-windows"/*; do
+    [ -e "$syswow64/${file##*/}" ] || ln -s -- "$file" "$syswow64/${file##*/}"
+  done
+}
+
+if [ "$action" = wow64 ]; then
+  [ "$(cat "$complete" 2>/dev/null)" = "$root" ] ||
+    { echo "wine32-emulated.sh: no complete root in $dir (run setup first)" >&2; exit 1; }
+  link_wow64_system_folder
+  exit 0
+fi
+[ "$action" = setup ] || usage
 command -v qemu-i386 >/dev/null || { echo "wine32-emulated.sh: qemu-i386 is missing (package qemu-user)" >&2; exit 1; }
 [ -x /usr/lib/wine/wineserver64 ] || { echo "wine32-emulated.sh: the host's wineserver64 is missing (package wine64)" >&2; exit 1; }
 # The root names its own path in its files: one made elsewhere is made again.

@@ -34,9 +34,11 @@ add_test(NAME postgres_stop
 set_tests_properties(postgres_stop PROPERTIES FIXTURES_CLEANUP postgres)
 
 # quastor.exe under Xvfb against the throwaway PostgreSQL, through the i386 unixODBC and psqlODBC
-# in the emulated root (run_wine_e2e.sh describes the scenarios).
+# in the emulated root (run_wine_e2e.sh describes the scenarios). Not close-reading: the program
+# cancels the read, but the emulated Wine then dies in its own exception handling while the
+# process exits (README, "The 32-bit program under emulation").
 set(QUASTOR_WINE32_TESTS)
-foreach(scenario report retry no-answer close-connecting)
+foreach(scenario report retry no-answer close-connecting password-umlaut)
   add_test(NAME wine32_e2e_${scenario}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/emulated_start.sh
                    bash ${CMAKE_CURRENT_SOURCE_DIR}/fresh_wine_session.sh

@@ -42,6 +42,13 @@
 #   mail-abort     the provider answers MAPI_USER_ABORT: no box, exit 0
 #   mail-login-failure  it answers MAPI_E_LOGIN_FAILURE: the message that the mail program could
 #                  not be opened, then exit 0 with the report as expected
+#   handover       the program is the 64-bit quastor.exe, with the data source in the 32-bit
+#                  registry view only, and the real 32-bit program (QUASTOR_TEST_X86_PROGRAM)
+#                  as x86\quastor.exe beside it; the 64-bit Wine is the one whose 32-bit
+#                  programs run under the emulated Wine of QUASTOR_TEST_WINE32_DIR
+#                  (scripts/wine32-emulated.sh), and the prefix gets that Wine's syswow64. The
+#                  form is the emulated 32-bit program's; then as "report": its report byte for
+#                  byte, and its exit 0 as the 64-bit program's
 #   report-cp1250  Wine started with a Polish locale (code page 1250, LOCPATH from
 #                  QUASTOR_TEST_LOCPATH), the password "hasło", a value "Łódź": the report in
 #                  code page 1250, byte for byte
@@ -71,6 +78,7 @@ quastor_pid=""
 own_cluster=""
 listener_pid=""
 registry_key=""
+registry_view=()
 mail_client_registered=""
 desktop_away=""
 # The program starts a Wine session of its own. The Wine commands before it leave theirs behind
@@ -79,7 +87,7 @@ desktop_away=""
 wait_for_idle_prefix() { timeout 60 wineserver -w || true; }
 
 restore_prefix() {
-  [ -n "$registry_key" ] && wine reg delete "$registry_key" /f >/dev/null 2>&1 || true
+  [ -n "$registry_key" ] && wine reg delete "$registry_key" "${registry_view[@]}" /f >/dev/null 2>&1 || true
   if [ -n "$mail_client_registered" ]; then
     wine reg delete 'HKLM\Software\Clients\Mail\QuastorStandIn' /f >/dev/null 2>&1 || true
     wine reg delete 'HKLM\Software\Clients\Mail' /ve /f >/dev/null 2>&1 || true
@@ -131,6 +139,10 @@ fail() {
 
 # Every Wine program of the run shows its windows here, the commands below included.
 [ "$scenario" = no-window ] || e2e_start_xvfb
+# xdotool types a letter that the keyboard lacks by binding it to a spare key for a moment; a
+# slow Wine (the emulated one) reads that key after the binding is gone and gets another letter.
+# The German layout has the umlaut on a key of its own.
+[ "$scenario" = password-umlaut ] && setxkbmap de
 
 # Before the first Wine command, so that those come one right after the other.
 if [ "$scenario" != no-window ]; then
@@ -203,9 +215,28 @@ fi
 case "$scenario" in
   registry-hklm) registry_key='HKLM\Software\ODBC\ODBC.INI\BrimselN' ;;
   registry-hkcu) registry_key='HKCU\Software\ODBC\ODBC.INI\BrimselN' ;;
+  handover)
+    # As the 32-bit ODBC administrator registers it; the 32-bit program's driver manager finds
+    # the data source in its own configuration, as the 64-bit one does in the other scenarios.
+    registry_key='HKLM\Software\ODBC\ODBC.INI\BrimselN'
+    registry_view=(/reg:32)
+    ;;
 esac
 if [ -n "$registry_key" ]; then
-  wine reg add "$registry_key" /f >/dev/null 2>&1 || fail "cannot write $registry_key"
+  wine reg add "$registry_key" "${registry_view[@]}" /f >/dev/null 2>&1 || fail "cannot write $registry_key"
+fi
+# The installed layout: the 64-bit program, and the 32-bit one in x86\ beside it.
+wine_command=(wine)
+if [ "$scenario" = handover ]; then
+  app="$work/Quastor Programm"
+  mkdir -p "$app/x86"
+  cp -- "$quastor_exe" "$app/quastor.exe"
+  cp -- "${QUASTOR_TEST_X86_PROGRAM:?the 32-bit quastor.exe}" "$app/x86/quastor.exe"
+  quastor_exe="$app/quastor.exe"
+  wine32_dir=${QUASTOR_TEST_WINE32_DIR:?the emulated 32-bit Wine}
+  bash "$here/../../scripts/wine32-emulated.sh" wow64 "$wine32_dir" || fail "no syswow64 for the prefix"
+  # Wine hands a 32-bit program to the loader beside its own, unless WINELOADER names another.
+  wine_command=(env -u WINELOADER "$wine32_dir/host/usr/lib/wine/wine64")
 fi
 if [ "$scenario" = no-desktop ]; then
   desktop_away="$work/desktop-away"
@@ -250,7 +281,7 @@ wrong_password='Fa1sch;Wort'
 wait_for_idle_prefix
 env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT WINEDEBUG="$wine_debug" ODBCSYSINI="$work/odbc" \
   ODBCINI="$work/odbc-user.ini" QUASTOR_TEST_MAPI_RECORD="$(winepath -w "$mapi_record")" \
-  QUASTOR_TEST_MAPI_ANSWER="$mapi_answer" wine "$quastor_exe" >"$work/quastor.out" 2>"$work/quastor.err" &
+  QUASTOR_TEST_MAPI_ANSWER="$mapi_answer" "${wine_command[@]}" "$quastor_exe" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
 # What the stand-in provider recorded: the wide call with the mail client's dialog and logon,
@@ -312,6 +343,10 @@ if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
   fail "the form did not appear (the program $state; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';'))"
 fi
 form=$(visible_windows '^Quastor$' | head -1)
+if [ "$scenario" = handover ]; then
+  pgrep -f 'qemu-i386 .*\\x86\\quastor\.exe' >/dev/null ||
+    fail "the form is not the emulated 32-bit program's: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';')"
+fi
 sleep 1
 focus "$form"
 type_delay=30
