@@ -89,7 +89,8 @@ visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true
 window_count_reaches() { [ "$(visible_windows "$1" | wc -l)" -ge "$2" ]; }
 no_window() { [ -z "$(visible_windows "$1")" ]; }
 # Gives the window the keyboard (no window manager here).
-focus() { xdotool windowfocus --sync "$1"; }
+# Bounded: a window that never takes the focus (gone, or its program hung) fails the test.
+focus() { timeout 20 xdotool windowfocus --sync "$1" || fail "window $1 did not take the focus"; }
 
 # Saves the screen as $QUASTOR_SCREENSHOTS/<scenario>-<name>.png when that folder is asked for.
 e2e_screenshot() {

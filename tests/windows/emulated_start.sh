@@ -8,9 +8,10 @@
 # test at once, and so does one that repeats on every start.
 set -uo pipefail
 
-# The failures of run_wine_e2e.sh that come before the program's window is there, and wineboot
-# of wine_prefix.sh ended by the server after such a crash.
-start_failure='the form did not appear|no desktop folder in the prefix|Killed +wineboot'
+# The failures of run_wine_e2e.sh that come before the program's window is there, a session
+# whose start never came (run_emulated_check.sh), and wineboot of wine_prefix.sh ended by the
+# server after such a crash.
+start_failure='the form did not appear|no desktop folder in the prefix|the Wine session did not start|wineboot did not finish|Killed +wineboot'
 attempts=3
 for attempt in $(seq "$attempts"); do
   log=$(mktemp /tmp/quastor-emulated-start.XXXXXX)
@@ -20,4 +21,7 @@ for attempt in $(seq "$attempts"); do
   rm -f -- "$log"
   [ "$status" -ne 0 ] && [ -n "$reason" ] && [ "$attempt" -lt "$attempts" ] || exit "$status"
   echo "emulated_start.sh: attempt $attempt of $attempts failed before the program's window: $reason; again" >&2
+  # The next attempt starts in a session of its own: the one the crash or hang left is ended.
+  wineserver -k 2>/dev/null
+  timeout 30 wineserver -w
 done

@@ -45,7 +45,7 @@ foreach(scenario report retry no-answer close-connecting password-umlaut)
                    bash ${CMAKE_CURRENT_SOURCE_DIR}/run_wine_e2e.sh $<TARGET_FILE:quastor>
                    ${scenario})
   set_tests_properties(wine32_e2e_${scenario} PROPERTIES
-    TIMEOUT 600
+    TIMEOUT 900
     FIXTURES_REQUIRED "wine_prefix;postgres"
     ENVIRONMENT "${QUASTOR_WINE32_ENVIRONMENT};QUASTOR_TEST_ODBC_MULTIARCH=i386-linux-gnu;QUASTOR_TEST_PG_STATE=${QUASTOR_PG_STATE};QUASTOR_TEST_LOGIN_TIMEOUT=${QUASTOR_LOGIN_TIMEOUT}")
   list(APPEND QUASTOR_WINE32_TESTS wine32_e2e_${scenario})
@@ -53,11 +53,12 @@ endforeach()
 
 # brmskonf-check.exe on the report that the 64-bit program writes and on altered copies.
 add_test(NAME wine32_check
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fresh_wine_session.sh
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/emulated_start.sh
+                 bash ${CMAKE_CURRENT_SOURCE_DIR}/fresh_wine_session.sh
                  bash ${CMAKE_CURRENT_SOURCE_DIR}/run_emulated_check.sh
                  $<TARGET_FILE:brmskonf-check> ${CMAKE_CURRENT_SOURCE_DIR}/golden/BRMSKonf-cp1252.dat)
 set_tests_properties(wine32_check PROPERTIES
-  TIMEOUT 300
+  TIMEOUT 600
   FIXTURES_REQUIRED wine_prefix
   ENVIRONMENT "${QUASTOR_WINE32_ENVIRONMENT}")
 list(APPEND QUASTOR_WINE32_TESTS wine32_check)

@@ -12,7 +12,13 @@
 # server runs.
 set -uo pipefail
 : "${WINEPREFIX:?the private prefix}"
-timeout 120 wineserver -w
+# A session that does not end in that time is stuck (a Wine service that hung): it is ended, or
+# the command would join it and wait with it.
+if ! timeout 120 wineserver -w; then
+  echo "fresh_wine_session.sh: the prefix's last session did not end; it is ended now" >&2
+  wineserver -k
+  timeout 30 wineserver -w
+fi
 "$@"
 status=$?
 timeout 120 wineserver -w

@@ -20,7 +20,7 @@ fail() {
 # Runs the checker with --json on the file named; its output in $output, exit code in $code.
 check() {
   set +e
-  output=$(cd "$work" && WINEDEBUG=-all wine "$checker" --json "$1" 2>"$work/stderr" | tr -d '\r')
+  output=$(cd "$work" && WINEDEBUG=-all timeout 120 wine "$checker" --json "$1" 2>"$work/stderr" | tr -d '\r')
   code=${PIPESTATUS[0]}
   set -e
 }
@@ -30,6 +30,11 @@ expect() {
   [ "$code" -eq "$code_wanted" ] || fail "$file: exit code $code, not $code_wanted: $output $(tail -c 1000 "$work/stderr")"
   [[ "$output" == *"\"verdict\":\"$verdict\""* ]] || fail "$file: not $verdict: $output"
 }
+
+# The session's start, which a hung Wine service can keep from ever coming (emulated_start.sh
+# then tries again in a new session).
+[ "$(timeout 90 wine cmd /c echo bereit 2>/dev/null | tr -d '\r')" = bereit ] ||
+  fail "the Wine session did not start"
 
 cp -- "$report" "$work/unchanged.dat"
 # A value changed after the digest was taken.

@@ -185,8 +185,10 @@ if [ "$scenario" != no-window ]; then
 fi
 
 # --- the Wine user's desktop folder, where the report goes ---
-windows_desktop=$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')
-desktop=$(winepath -u "$windows_desktop")
+# The first command of the session waits for the session's start; one that never comes (a Wine
+# service hung, as under emulation) fails here instead of waiting for ever.
+windows_desktop=$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')
+desktop=$(timeout 60 winepath -u "$windows_desktop")
 [ -d "$desktop" ] || fail "no desktop folder in the prefix"
 report_file="$desktop/BRMSKonf.dat"
 rm -f -- "$report_file"

@@ -18,7 +18,7 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 cleanup() {
   if [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
+    timeout 60 wineserver -w >/dev/null 2>&1 || true
   fi
   rm -rf -- "$dir"
 }
@@ -27,12 +27,15 @@ case "$action" in
   setup)
     cleanup
     mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-    wineboot -i >/dev/null 2>&1
-    # wineboot returns before the prefix is written out: wait for its wineserver to finish.
-    wineserver -w
+    # wineboot returns before the prefix is written out: wait for its wineserver to finish. Both
+    # bounded: a Wine service that hangs (seen under emulation) must not hold the run.
+    if ! timeout 300 wineboot -i >/dev/null 2>&1 || ! timeout 300 wineserver -w; then
+      echo "wineboot did not finish" >&2
+      exit 1
+    fi
     # Wine links the user's folders to the (private) home; the desktop becomes a folder of its
     # own, as on Windows, so that a test can remove it without touching anything else.
-    desktop=$(winepath -u "$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')")
+    desktop=$(timeout 60 winepath -u "$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')")
     if [ -L "$desktop" ]; then
       rm -f -- "$desktop"
       mkdir -- "$desktop"
