@@ -140,9 +140,13 @@ fail() {
 # Every Wine program of the run shows its windows here, the commands below included.
 [ "$scenario" = no-window ] || e2e_start_xvfb
 # xdotool types a letter that the keyboard lacks by binding it to a spare key for a moment; a
-# slow Wine (the emulated one) reads that key after the binding is gone and gets another letter.
-# The German layout has the umlaut on a key of its own.
-[ "$scenario" = password-umlaut ] && setxkbmap de
+# slow or busy Wine (the emulated one, or any under load) reads that key after the binding is
+# gone and gets another letter. The German layout has the umlaut on a key of its own, the Polish
+# typewriter layout the "ł".
+case "$scenario" in
+  password-umlaut) setxkbmap de ;;
+  report-cp1250) setxkbmap pl -variant qwertz ;;
+esac
 
 # Before the first Wine command, so that those come one right after the other.
 if [ "$scenario" != no-window ]; then
