@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and the demo need.
 # Idempotent: does nothing (and needs no network) when everything is present.
-# qemu-user runs the 32-bit Wine of the tests (scripts/wine32-emulated.sh); without its
-# recommended packages no binfmt handler is registered.
+# The 32-bit Wine of the tests (scripts/wine32.sh) runs on the host's 32-bit C library
+# (libc6-i386, an amd64 package) where the kernel executes i386 code, and under qemu-user where
+# it does not; without qemu-user's recommended packages no binfmt handler is registered.
 set -euo pipefail
 
 packages=(
@@ -19,7 +20,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   osslsigncode openssl file
   wine wine64 wixl
-  qemu-user libcapstone4
+  qemu-user libcapstone4 libc6-i386
 )
 
 missing=()

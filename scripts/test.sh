@@ -4,12 +4,12 @@
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/);
 #   3. the libFuzzer targets, built with clang (build-fuzz/), each run for a bounded time;
 #   4. the 32-bit Windows build (build-windows-x86/): quastor.exe and its MSI, checked by their
-#      files, and the programs run end to end under a 32-bit Wine that qemu-i386 emulates
-#      (scripts/wine32-emulated.sh, made once in the build tree), as this kernel runs no 32-bit
-#      code;
+#      files, and the programs run end to end under a private 32-bit Wine (scripts/wine32.sh,
+#      made once in the build tree): natively where the kernel executes i386 code, else under
+#      qemu-i386;
 #   5. the 64-bit Windows build (mingw-w64, build-windows/): quastor.exe, the MSI with both
 #      programs, and the tests under Wine (the hand-over to the real 32-bit program through the
-#      emulated Wine of stage 4).
+#      32-bit Wine of stage 4).
 # Every stage runs even when an earlier one failed; the script exits non-zero when any test,
 # build or fuzzer failed, and its last line counts them all: "N passed, N failed".
 # QUASTOR_FUZZ_SECONDS sets the time per fuzzer (default 30).
@@ -108,8 +108,8 @@ if run_build fuzzers env CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" \
   run_counted fuzzers bash tests/fuzz/run_fuzzers.sh "$fuzz_dir" "$fuzz_seconds"
 fi
 
-# --- 4. the 32-bit Windows build, checked by its files and run under the emulated Wine ---
-echo "=== 32-bit Windows build, its checks and its tests under emulation ($windows_x86_dir) ==="
+# --- 4. the 32-bit Windows build, checked by its files and run under the 32-bit Wine ---
+echo "=== 32-bit Windows build, its checks and its tests under the 32-bit Wine ($windows_x86_dir) ==="
 x86_program=""
 if run_build windows-x86 cmake -S . -B "$windows_x86_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&
@@ -121,11 +121,11 @@ fi
 # --- 5. the 64-bit Windows build, tested under Wine ---
 # Its MSI holds the 32-bit program of stage 4, which is not built a second time (when stage 4
 # failed, the 64-bit build tries to make it itself); the hand-over test runs that program under
-# stage 4's emulated Wine, which is not fetched a second time.
+# stage 4's 32-bit Wine, which is not fetched a second time.
 echo "=== Windows build and tests under Wine ($windows_dir) ==="
 if run_build windows cmake -S . -B "$windows_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" \
-  -DQUASTOR_X86_PROGRAM="$x86_program" -DQUASTOR_WINE32_DIR="$PWD/$windows_x86_dir/wine32-emulated" &&
+  -DQUASTOR_X86_PROGRAM="$x86_program" -DQUASTOR_WINE32_DIR="$PWD/$windows_x86_dir/wine32" &&
   run_build windows cmake --build "$windows_dir" -j"$jobs"; then
   # One Wine prefix serves the whole run; its fixture makes it first and ends it last.
   run_counted windows ctest --test-dir "$windows_dir" --output-on-failure

@@ -63,13 +63,13 @@ e2e_xvfb_log() {
 
 # The host's ODBC configuration for the program: the "PostgreSQL ANSI" driver in
 # $work/odbc/odbcinst.ini, an empty system odbc.ini there (ODBCSYSINI=$work/odbc), and the user
-# file $work/odbc-user.ini (ODBCINI) with the text given. QUASTOR_TEST_ODBC_MULTIARCH names the
-# driver folder of another bitness (i386-linux-gnu for the 32-bit Wine).
+# file $work/odbc-user.ini (ODBCINI) with the text given. QUASTOR_TEST_ODBC_DRIVER_DIR names the
+# driver folder of another bitness (the i386 one in the 32-bit Wine's root).
 e2e_write_odbc_config() {
-  local multiarch=${QUASTOR_TEST_ODBC_MULTIARCH:-}
-  [ -n "$multiarch" ] || multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+  local driver_dir=${QUASTOR_TEST_ODBC_DRIVER_DIR:-}
+  [ -n "$driver_dir" ] || driver_dir=/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)/odbc
   mkdir -p "$work/odbc"
-  printf '[PostgreSQL ANSI]\nDriver=/usr/lib/%s/odbc/psqlodbca.so\n' "$multiarch" >"$work/odbc/odbcinst.ini"
+  printf '[PostgreSQL ANSI]\nDriver=%s/psqlodbca.so\n' "$driver_dir" >"$work/odbc/odbcinst.ini"
   : >"$work/odbc/odbc.ini"
   printf '%s' "$1" >"$work/odbc-user.ini"
 }

@@ -37,12 +37,12 @@ foreach(scenario 32bit-view user-driver missing no-handover)
 endforeach()
 
 # The real 32-bit program behind the hand-over, the one that the package installs: the 64-bit
-# Wine hands it to the emulated 32-bit Wine (scripts/wine32-emulated.sh), made once and reused
-# while complete; scripts/test.sh names the 32-bit build's.
-set(QUASTOR_WINE32_DIR ${CMAKE_BINARY_DIR}/wine32-emulated CACHE PATH
-    "The emulated 32-bit Wine (scripts/wine32-emulated.sh setup <dir>); another build's may be named")
+# Wine hands it to the private 32-bit Wine (scripts/wine32.sh), made once and reused while
+# complete; scripts/test.sh names the 32-bit build's.
+set(QUASTOR_WINE32_DIR ${CMAKE_BINARY_DIR}/wine32 CACHE PATH
+    "The private 32-bit Wine (scripts/wine32.sh setup <dir>); another build's may be named")
 add_test(NAME wine32_setup
-         COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine32-emulated.sh setup ${QUASTOR_WINE32_DIR})
+         COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine32.sh setup ${QUASTOR_WINE32_DIR})
 set_tests_properties(wine32_setup PROPERTIES FIXTURES_SETUP wine32 TIMEOUT 1200)
 add_test(NAME wine_e2e_handover
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fresh_wine_session.sh
@@ -50,4 +50,4 @@ add_test(NAME wine_e2e_handover
 set_tests_properties(wine_e2e_handover PROPERTIES
   TIMEOUT 600
   FIXTURES_REQUIRED "wine32;wine_prefix;postgres"
-  ENVIRONMENT "${QUASTOR_WINE_ENVIRONMENT};QUASTOR_TEST_PG_STATE=${QUASTOR_PG_STATE};QUASTOR_TEST_LOGIN_TIMEOUT=${QUASTOR_LOGIN_TIMEOUT};QUASTOR_TEST_ODBC_MULTIARCH=i386-linux-gnu;QUASTOR_TEST_X86_PROGRAM=${msi_stage}/x86/quastor.exe;QUASTOR_TEST_WINE32_DIR=${QUASTOR_WINE32_DIR}")
+  ENVIRONMENT "${QUASTOR_WINE_ENVIRONMENT};QUASTOR_TEST_PG_STATE=${QUASTOR_PG_STATE};QUASTOR_TEST_LOGIN_TIMEOUT=${QUASTOR_LOGIN_TIMEOUT};QUASTOR_TEST_ODBC_DRIVER_DIR=${QUASTOR_WINE32_DIR}/root/usr/lib/i386-linux-gnu/odbc;QUASTOR_TEST_X86_PROGRAM=${msi_stage}/x86/quastor.exe;QUASTOR_TEST_WINE32_DIR=${QUASTOR_WINE32_DIR}")

@@ -45,9 +45,9 @@
 #   handover       the program is the 64-bit quastor.exe, with the data source in the 32-bit
 #                  registry view only, and the real 32-bit program (QUASTOR_TEST_X86_PROGRAM)
 #                  as x86\quastor.exe beside it; the 64-bit Wine is the one whose 32-bit
-#                  programs run under the emulated Wine of QUASTOR_TEST_WINE32_DIR
-#                  (scripts/wine32-emulated.sh), and the prefix gets that Wine's syswow64. The
-#                  form is the emulated 32-bit program's; then as "report": its report byte for
+#                  programs run under the private 32-bit Wine of QUASTOR_TEST_WINE32_DIR
+#                  (scripts/wine32.sh), and the prefix gets that Wine's syswow64. The form is
+#                  the 32-bit program's, run by that Wine; then as "report": its report byte for
 #                  byte, and its exit 0 as the 64-bit program's
 #   report-cp1250  Wine started with a Polish locale (code page 1250, LOCPATH from
 #                  QUASTOR_TEST_LOCPATH), the password "hasło", a value "Łódź": the report in
@@ -135,6 +135,17 @@ fail() {
   [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
   [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
   exit 1
+}
+
+# True when a process of x86\quastor.exe runs under the 32-bit Wine: its executable is that Wine's
+# i386 preloader (native mode) or qemu-i386 (qemu mode).
+run_by_wine32() {
+  local pid exe
+  for pid in $(pgrep -f '\\x86\\quastor\.exe'); do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    case "$exe" in "$(readlink -f "$wine32_dir")"/root/* | */qemu-i386) return 0 ;; esac
+  done
+  return 1
 }
 
 # Every Wine program of the run shows its windows here, the commands below included.
@@ -239,8 +250,8 @@ if [ "$scenario" = handover ]; then
   cp -- "$quastor_exe" "$app/quastor.exe"
   cp -- "${QUASTOR_TEST_X86_PROGRAM:?the 32-bit quastor.exe}" "$app/x86/quastor.exe"
   quastor_exe="$app/quastor.exe"
-  wine32_dir=${QUASTOR_TEST_WINE32_DIR:?the emulated 32-bit Wine}
-  bash "$here/../../scripts/wine32-emulated.sh" wow64 "$wine32_dir" || fail "no syswow64 for the prefix"
+  wine32_dir=${QUASTOR_TEST_WINE32_DIR:?the private 32-bit Wine}
+  bash "$here/../../scripts/wine32.sh" wow64 "$wine32_dir" || fail "no syswow64 for the prefix"
   # Wine hands a 32-bit program to the loader beside its own, unless WINELOADER names another.
   wine_command=(env -u WINELOADER "$wine32_dir/host/usr/lib/wine/wine64")
 fi
@@ -350,8 +361,8 @@ if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
 fi
 form=$(visible_windows '^Quastor$' | head -1)
 if [ "$scenario" = handover ]; then
-  pgrep -f 'qemu-i386 .*\\x86\\quastor\.exe' >/dev/null ||
-    fail "the form is not the emulated 32-bit program's: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';')"
+  run_by_wine32 ||
+    fail "the form is not the 32-bit program's under the 32-bit Wine: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';')"
 fi
 sleep 1
 focus "$form"

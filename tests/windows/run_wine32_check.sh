@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # brmskonf-check.exe under Wine on a report and on altered copies: the verdict, the values read in
 # the report's code page, and the exit code of each.
-#   run_emulated_check.sh <brmskonf-check.exe> <report in code page 1252>
-# WINEPREFIX names the run's private prefix; the Wine in PATH runs the program (the emulated
+#   run_wine32_check.sh <brmskonf-check.exe> <report in code page 1252>
+# WINEPREFIX names the run's private prefix; the Wine in PATH runs the program (the private
 # 32-bit one for the 32-bit build).
 set -euo pipefail
 
 checker=$(readlink -f "$1")
 report=$(readlink -f "$2")
 : "${WINEPREFIX:?the private prefix}"
-work=$(mktemp -d /tmp/quastor-emulated-check.XXXXXX)
+work=$(mktemp -d /tmp/quastor-wine32-check.XXXXXX)
 trap 'rm -rf -- "$work"' EXIT
 
 fail() {
@@ -31,7 +31,7 @@ expect() {
   [[ "$output" == *"\"verdict\":\"$verdict\""* ]] || fail "$file: not $verdict: $output"
 }
 
-# The session's start, which a hung Wine service can keep from ever coming (emulated_start.sh
+# The session's start, which a hung Wine service can keep from ever coming (wine32_start.sh
 # then tries again in a new session).
 [ "$(timeout 90 wine cmd /c echo bereit 2>/dev/null | tr -d '\r')" = bereit ] ||
   fail "the Wine session did not start"
