@@ -54,6 +54,21 @@ count_stage() {
   total_failed=$((total_failed + failed))
 }
 
+# Starts a stage with its heading, ending the one before; the summary lists how long each took.
+stage_times=()
+stage_name=""
+stage_began=$SECONDS
+stage() {
+  end_stage
+  stage_name=$1
+  stage_began=$SECONDS
+  echo "=== $1 ==="
+}
+end_stage() {
+  [ -z "$stage_name" ] || stage_times+=("$((SECONDS - stage_began)) s  $stage_name")
+  stage_name=""
+}
+
 # Runs a configure or build step; its failure counts as one failed test.
 run_build() {
   local stage=$1
@@ -74,7 +89,7 @@ run_counted() {
 }
 
 # --- 1. the normal build ---
-echo "=== Tests ($build_dir) ==="
+stage "Tests ($build_dir)"
 if run_build normal cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&
   run_build normal cmake --build "$build_dir" -j"$jobs"; then
@@ -82,7 +97,7 @@ if run_build normal cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 
 # --- 2. AddressSanitizer and UndefinedBehaviorSanitizer ---
-echo "=== Tests with AddressSanitizer and UndefinedBehaviorSanitizer ($asan_dir) ==="
+stage "Tests with AddressSanitizer and UndefinedBehaviorSanitizer ($asan_dir)"
 # The suppressions name third-party ODBC and D-Bus libraries only. A world-readable copy, as
 # some tests run their program as user nobody. The slow unwinder gives whole stacks through
 # libraries built without frame pointers, which the suppressions need to match.
@@ -101,7 +116,7 @@ if run_build sanitizers cmake -S . -B "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebI
 fi
 
 # --- 3. libFuzzer targets ---
-echo "=== Fuzzers, ${fuzz_seconds}s each ($fuzz_dir) ==="
+stage "Fuzzers, ${fuzz_seconds}s each ($fuzz_dir)"
 if run_build fuzzers env CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUASTOR_BUILD_FUZZERS=ON -DQUASTOR_BUILD_TESTS=OFF &&
   run_build fuzzers cmake --build "$fuzz_dir" -j"$jobs" --target quastor_fuzzers; then
@@ -109,7 +124,7 @@ if run_build fuzzers env CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" \
 fi
 
 # --- 4. the 32-bit Windows build, checked by its files and run under the 32-bit Wine ---
-echo "=== 32-bit Windows build, its checks and its tests under the 32-bit Wine ($windows_x86_dir) ==="
+stage "32-bit Windows build, its checks and its tests under the 32-bit Wine ($windows_x86_dir)"
 x86_program=""
 if run_build windows-x86 cmake -S . -B "$windows_x86_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" &&
@@ -122,7 +137,7 @@ fi
 # Its MSI holds the 32-bit program of stage 4, which is not built a second time (when stage 4
 # failed, the 64-bit build tries to make it itself); the hand-over test runs that program under
 # stage 4's 32-bit Wine, which is not fetched a second time.
-echo "=== Windows build and tests under Wine ($windows_dir) ==="
+stage "Windows build and tests under Wine ($windows_dir)"
 if run_build windows cmake -S . -B "$windows_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DQUASTOR_LOGIN_TIMEOUT="$login_timeout" \
   -DQUASTOR_X86_PROGRAM="$x86_program" -DQUASTOR_WINE32_DIR="$PWD/$windows_x86_dir/wine32" &&
@@ -131,5 +146,7 @@ if run_build windows cmake -S . -B "$windows_dir" -DCMAKE_BUILD_TYPE=RelWithDebI
   run_counted windows ctest --test-dir "$windows_dir" --output-on-failure
 fi
 
+end_stage
+printf 'stage time: %s\n' "${stage_times[@]}"
 echo "$total_passed passed, $total_failed failed"
 [ "$total_failed" -eq 0 ]
