@@ -35,7 +35,16 @@ case "$action" in
     fi
     # Wine links the user's folders to the (private) home; the desktop becomes a folder of its
     # own, as on Windows, so that a test can remove it without touching anything else.
-    desktop=$(timeout 60 winepath -u "$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')")
+    # Under qemu-i386 a Wine process crashes now and then: the lookup is asked up to three times,
+    # and a prefix whose programs never answer is told as a session that did not start (which
+    # wine32_start.sh tries again).
+    desktop=""
+    for attempt in 1 2 3; do
+      windows_desktop=$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r' | grep -m1 '^[A-Za-z]:\\') || true
+      [ -n "$windows_desktop" ] && desktop=$(timeout 60 winepath -u "$windows_desktop" 2>/dev/null) && [ -n "$desktop" ] && break
+      desktop=""
+    done
+    [ -n "$desktop" ] || { echo "the Wine session did not start (no answer to the desktop lookup)" >&2; exit 1; }
     if [ -L "$desktop" ]; then
       rm -f -- "$desktop"
       mkdir -- "$desktop"
