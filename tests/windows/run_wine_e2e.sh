@@ -155,7 +155,8 @@ pe_machine() {
 # checks what it holds; the folder into $unpacked.
 unpack_portable_zip() {
   local zip=${QUASTOR_TEST_ZIP:?the portable zip} downloads listing
-  downloads=$(winepath -u "$(wine cmd /c echo %USERPROFILE%\\Downloads 2>/dev/null | tr -d '\r')")
+  downloads=$(timeout 60 winepath -u "$(timeout 90 wine cmd /c echo %USERPROFILE%\\Downloads 2>/dev/null | tr -d '\r')")
+  [[ $downloads == "$WINEPREFIX"/* ]] || fail "no Downloads folder in the prefix: '$downloads'"
   unpacked="$downloads/Quastor portabel"
   rm -rf -- "$unpacked"
   mkdir -p "$unpacked"
@@ -239,7 +240,8 @@ fi
 # --- the Wine user's desktop folder, where the report goes ---
 # The first command of the session waits for the session's start; one that never comes (a Wine
 # service hung, as under emulation) fails here instead of waiting for ever.
-windows_desktop=$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')
+windows_desktop=$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r') ||
+  fail "the Wine session did not start: wine cmd gave no answer within 90 s"
 desktop=$(timeout 60 winepath -u "$windows_desktop")
 [ -d "$desktop" ] || fail "no desktop folder in the prefix"
 report_file="$desktop/BRMSKonf.dat"
