@@ -14,7 +14,7 @@ packages=(
   postgresql postgresql-client mariadb-server mariadb-client
   xvfb xauth xdotool imagemagick libx11-dev xdg-utils dbus-bin dbus-daemon
   util-linux desktop-file-utils locales
-  lintian dpkg-dev man-db
+  lintian dpkg-dev man-db appstream
   clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev

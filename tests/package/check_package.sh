@@ -4,6 +4,7 @@
 #   check_package.sh lintian  <package dir>                       no lintian errors
 #   check_package.sh contents <package dir> <qt plugin dir>       files, desktop entry, icons,
 #                                                                 man page, relations
+#   check_package.sh appstream <package dir>                      the AppStream metadata
 #   check_package.sh e2e      <package dir> <run_e2e.sh>          the unpacked binary end to end
 # Every check but `build` unpacks the package into a temporary root of its own.
 set -euo pipefail
@@ -179,6 +180,33 @@ case $check in
       relation_satisfied "$relation" || fail "nothing installed here satisfies '$relation'"
     done
     echo "PASS (package contents)"
+    ;;
+
+  appstream)
+    # install-deps.sh brings appstreamcli: its absence is a fault of the machine, not a skip.
+    command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (package appstream)"
+    unpack
+    metainfo=("$root"/usr/share/metainfo/*)
+    [ ${#metainfo[@]} -eq 1 ] && [ -f "${metainfo[0]}" ] ||
+      fail "expected one file in usr/share/metainfo, found: ${metainfo[*]##*/}"
+    metainfo=${metainfo[0]}
+    id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
+    [ "${metainfo##*/}" = "$id.metainfo.xml" ] || fail "${metainfo##*/} is not named after its ID '$id'"
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate rejects ${metainfo##*/}"
+
+    launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+    [ -n "$launchable" ] || fail "no desktop-id launchable"
+    [ -f "$root/usr/share/applications/$launchable" ] ||
+      fail "the launchable $launchable is not a packaged desktop entry"
+
+    # The one release entry is the package's version.
+    version=$(dpkg-deb -f "$(the_deb)" Version)
+    releases=$(sed -n 's:.*<release version="\([^"]*\)" date="[0-9-]*"/>.*:\1:p' "$metainfo")
+    [ "$releases" = "$version" ] || fail "release entries '$releases', package version $version"
+    # English untranslated, German for the program's own users.
+    grep -q '<summary xml:lang="de">' "$metainfo" || fail "no German summary"
+    grep -q '<p xml:lang="de">' "$metainfo" || fail "no German description"
+    echo "PASS (package appstream)"
     ;;
 
   e2e)

@@ -44,10 +44,17 @@ set(QUASTOR_WINE32_DIR ${CMAKE_BINARY_DIR}/wine32 CACHE PATH
 add_test(NAME wine32_setup
          COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine32.sh setup ${QUASTOR_WINE32_DIR})
 set_tests_properties(wine32_setup PROPERTIES FIXTURES_SETUP wine32 TIMEOUT 1200)
-add_test(NAME wine_e2e_handover
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fresh_wine_session.sh
-                 bash ${CMAKE_CURRENT_SOURCE_DIR}/run_wine_e2e.sh $<TARGET_FILE:quastor> handover)
-set_tests_properties(wine_e2e_handover PROPERTIES
-  TIMEOUT 600
-  FIXTURES_REQUIRED "wine32;wine_prefix;postgres"
-  ENVIRONMENT "${QUASTOR_WINE_ENVIRONMENT};QUASTOR_TEST_PG_STATE=${QUASTOR_PG_STATE};QUASTOR_TEST_LOGIN_TIMEOUT=${QUASTOR_LOGIN_TIMEOUT};QUASTOR_TEST_ODBC_DRIVER_DIR=${QUASTOR_WINE32_DIR}/root/usr/lib/i386-linux-gnu/odbc;QUASTOR_TEST_X86_PROGRAM=${msi_stage}/x86/quastor.exe;QUASTOR_TEST_WINE32_DIR=${QUASTOR_WINE32_DIR}")
+# The same with the portable zip (app/CMakeLists.txt) unpacked outside Program Files: its
+# quastor.exe is the x64 package's.
+set(handover_program $<TARGET_FILE:quastor>)
+set(portable_program ${msi_stage}/quastor.exe)
+foreach(scenario handover portable)
+  add_test(NAME wine_e2e_${scenario}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fresh_wine_session.sh
+                   bash ${CMAKE_CURRENT_SOURCE_DIR}/run_wine_e2e.sh ${${scenario}_program}
+                   ${scenario})
+  set_tests_properties(wine_e2e_${scenario} PROPERTIES
+    TIMEOUT 600
+    FIXTURES_REQUIRED "wine32;wine_prefix;postgres"
+    ENVIRONMENT "${QUASTOR_WINE_ENVIRONMENT};QUASTOR_TEST_PG_STATE=${QUASTOR_PG_STATE};QUASTOR_TEST_LOGIN_TIMEOUT=${QUASTOR_LOGIN_TIMEOUT};QUASTOR_TEST_ODBC_DRIVER_DIR=${QUASTOR_WINE32_DIR}/root/usr/lib/i386-linux-gnu/odbc;QUASTOR_TEST_X86_PROGRAM=${msi_stage}/x86/quastor.exe;QUASTOR_TEST_WINE32_DIR=${QUASTOR_WINE32_DIR};QUASTOR_TEST_ZIP=${QUASTOR_ZIP}")
+endforeach()

@@ -49,6 +49,13 @@
 #                  (scripts/wine32.sh), and the prefix gets that Wine's syswow64. The form is
 #                  the 32-bit program's, run by that Wine; then as "report": its report byte for
 #                  byte, and its exit 0 as the 64-bit program's
+#   portable       as handover, with the programs from the portable zip (QUASTOR_TEST_ZIP) unpacked
+#                  into a folder of the Wine user's Downloads, outside Program Files: the zip
+#                  holds its five files and no more, its quastor.exe is the program given, each
+#                  program is of its bitness and LIESMICH.txt is UTF-8 with a byte-order mark and
+#                  CRLF; the 64-bit program hands over to the zip's x86\quastor.exe; then as
+#                  "report", and both checkers of the zip, each under its Wine, find the report
+#                  unchanged
 #   report-cp1250  Wine started with a Polish locale (code page 1250, LOCPATH from
 #                  QUASTOR_TEST_LOCPATH), the password "hasło", a value "Łódź": the report in
 #                  code page 1250, byte for byte
@@ -81,6 +88,7 @@ registry_key=""
 registry_view=()
 mail_client_registered=""
 desktop_away=""
+unpacked=""
 # The program starts a Wine session of its own. The Wine commands before it leave theirs behind
 # for a few seconds; a program that joins it just as it ends is ended with it, without a word
 # (tests/windows/fresh_wine_session.sh).
@@ -93,6 +101,7 @@ restore_prefix() {
     wine reg delete 'HKLM\Software\Clients\Mail' /ve /f >/dev/null 2>&1 || true
   fi
   [ -n "$desktop_away" ] && [ -d "$desktop_away" ] && mv -- "$desktop_away" "$desktop" || true
+  [ -n "$unpacked" ] && rm -rf -- "$unpacked"
   if [ -n "${report_file:-}" ] && [ -e "$report_file" ]; then
     chmod u+w -- "$report_file" 2>/dev/null || true
     rm -f -- "$report_file"
@@ -135,6 +144,35 @@ fail() {
   [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
   [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
   exit 1
+}
+
+# The machine a Windows program is built for, from its PE header: 8664 (x64) or 014c (i386).
+pe_machine() {
+  od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$1") + 4)) -N2 "$1" | tr -d ' '
+}
+
+# Unpacks the portable zip into a folder of the Wine user's Downloads, as a user would, and
+# checks what it holds; the folder into $unpacked.
+unpack_portable_zip() {
+  local zip=${QUASTOR_TEST_ZIP:?the portable zip} downloads listing
+  downloads=$(timeout 60 winepath -u "$(timeout 90 wine cmd /c echo %USERPROFILE%\\Downloads 2>/dev/null | tr -d '\r')")
+  [[ $downloads == "$WINEPREFIX"/* ]] || fail "no Downloads folder in the prefix: '$downloads'"
+  unpacked="$downloads/Quastor portabel"
+  rm -rf -- "$unpacked"
+  mkdir -p "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack $zip"
+  listing=$(cd "$unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+  [ "$listing" = "LIESMICH.txt brmskonf-check.exe quastor.exe x86/brmskonf-check.exe x86/quastor.exe " ] ||
+    fail "the zip holds: $listing"
+  cmp -s "$unpacked/quastor.exe" "$quastor_exe" || fail "the zip's quastor.exe is not the program given"
+  [ "$(pe_machine "$unpacked/quastor.exe")$(pe_machine "$unpacked/brmskonf-check.exe")" = 86648664 ] ||
+    fail "the zip's programs are not 64-bit ones"
+  [ "$(pe_machine "$unpacked/x86/quastor.exe")$(pe_machine "$unpacked/x86/brmskonf-check.exe")" = 014c014c ] ||
+    fail "the zip's x86 programs are not 32-bit ones"
+  [ "$(head -c 3 "$unpacked/LIESMICH.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+    fail "LIESMICH.txt has no UTF-8 byte-order mark"
+  [ "$(grep -c $'\r$' "$unpacked/LIESMICH.txt")" -eq "$(wc -l <"$unpacked/LIESMICH.txt")" ] ||
+    fail "LIESMICH.txt has lines without CRLF"
 }
 
 # True when a process of x86\quastor.exe runs under the 32-bit Wine: its executable is that Wine's
@@ -202,7 +240,8 @@ fi
 # --- the Wine user's desktop folder, where the report goes ---
 # The first command of the session waits for the session's start; one that never comes (a Wine
 # service hung, as under emulation) fails here instead of waiting for ever.
-windows_desktop=$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')
+windows_desktop=$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r') ||
+  fail "the Wine session did not start: wine cmd gave no answer within 90 s"
 desktop=$(timeout 60 winepath -u "$windows_desktop")
 [ -d "$desktop" ] || fail "no desktop folder in the prefix"
 report_file="$desktop/BRMSKonf.dat"
@@ -232,7 +271,7 @@ fi
 case "$scenario" in
   registry-hklm) registry_key='HKLM\Software\ODBC\ODBC.INI\BrimselN' ;;
   registry-hkcu) registry_key='HKCU\Software\ODBC\ODBC.INI\BrimselN' ;;
-  handover)
+  handover | portable)
     # As the 32-bit ODBC administrator registers it; the 32-bit program's driver manager finds
     # the data source in its own configuration, as the 64-bit one does in the other scenarios.
     registry_key='HKLM\Software\ODBC\ODBC.INI\BrimselN'
@@ -244,11 +283,16 @@ if [ -n "$registry_key" ]; then
 fi
 # The installed layout: the 64-bit program, and the 32-bit one in x86\ beside it.
 wine_command=(wine)
-if [ "$scenario" = handover ]; then
-  app="$work/Quastor Programm"
-  mkdir -p "$app/x86"
-  cp -- "$quastor_exe" "$app/quastor.exe"
-  cp -- "${QUASTOR_TEST_X86_PROGRAM:?the 32-bit quastor.exe}" "$app/x86/quastor.exe"
+if [ "$scenario" = handover ] || [ "$scenario" = portable ]; then
+  if [ "$scenario" = portable ]; then
+    unpack_portable_zip
+    app=$unpacked
+  else
+    app="$work/Quastor Programm"
+    mkdir -p "$app/x86"
+    cp -- "$quastor_exe" "$app/quastor.exe"
+    cp -- "${QUASTOR_TEST_X86_PROGRAM:?the 32-bit quastor.exe}" "$app/x86/quastor.exe"
+  fi
   quastor_exe="$app/quastor.exe"
   wine32_dir=${QUASTOR_TEST_WINE32_DIR:?the private 32-bit Wine}
   bash "$here/../../scripts/wine32.sh" wow64 "$wine32_dir" || fail "no syswow64 for the prefix"
@@ -360,7 +404,7 @@ if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
   fail "the form did not appear (the program $state; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';'))"
 fi
 form=$(visible_windows '^Quastor$' | head -1)
-if [ "$scenario" = handover ]; then
+if [ "$scenario" = handover ] || [ "$scenario" = portable ]; then
   run_by_wine32 ||
     fail "the form is not the 32-bit program's under the 32-bit Wine: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';')"
 fi
@@ -459,6 +503,14 @@ e2e_report_is_expected "$report_file" "$golden" || fail "BRMSKonf.dat differs fr
 [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
 if [ "$scenario" = odbc-log ]; then
   e2e_check_odbc_log 'OutputDebugStringA "'
+fi
+if [ "$scenario" = portable ]; then
+  # Exit code 0: the report is as Quastor wrote it.
+  wait_for_idle_prefix
+  timeout 120 wine "$app/brmskonf-check.exe" "$(winepath -w "$report_file")" >"$work/check.out" 2>&1 ||
+    fail "the zip's brmskonf-check.exe: $(cat "$work/check.out")"
+  timeout 300 "${wine_command[@]}" "$app/x86/brmskonf-check.exe" "$(winepath -w "$report_file")" \
+    >"$work/check32.out" 2>&1 || fail "the zip's x86\brmskonf-check.exe: $(cat "$work/check32.out")"
 fi
 rm -f -- "$report_file"
 echo "PASS ($scenario)"
