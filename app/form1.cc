@@ -6,6 +6,7 @@
 #include "db/statements.h"
 #include "form1_template.h"
 #include "os/system_library.h"
+#include "os/text.h"
 #include "ui/message_box.h"
 #include "ui/platform.h"
 
@@ -29,17 +30,55 @@ constexpr const char* kOtherBitness = sizeof(void*) == 8 ? "32-Bit" : "64-Bit";
 const ui::WFont kFormFont{"MS Sans Serif", 8, false};
 const ui::WFont kHeaderFont{"MS Sans Serif", 8, true};
 
-// An error message; during the form's creation it has no owner.
-void ShowError(const ui::WModelessDialog* owner, const char* text) {
-  ui::WMessageBox(owner, ui::kMbOk | ui::kMbIconStop, kErrorCaption, text);
+// An error message; during the form's creation it has no owner. The details are for support.
+void ShowError(const ui::WModelessDialog* owner, const std::string& text,
+               const std::string& details = {}) {
+  ui::WMessageBox(owner, ui::kMbOk | ui::kMbIconStop, kErrorCaption, text, details);
+}
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// Why the file could not be written, in the user's words.
+const char* WriteFaultSentence(report::WriteFault fault) {
+  switch (fault) {
+    case report::WriteFault::kFolderMissing:
+      return "Der Desktop-Ordner ist nicht mehr vorhanden.";
+    case report::WriteFault::kFolderNotWritable:
+      return "Sie haben kein Recht, im Desktop-Ordner Dateien anzulegen, oder er liegt auf einem "
+             "schreibgeschützten Laufwerk.";
+    case report::WriteFault::kFileWriteProtected:
+      return "Die vorhandene Datei 'BRMSKonf.dat' ist schreibgeschützt.";
+    case report::WriteFault::kNameTaken:
+      return "Im Desktop-Ordner gibt es bereits einen Ordner oder ein anderes Objekt namens "
+             "'BRMSKonf.dat'.";
+    case report::WriteFault::kDiskFull:
+      return "Auf dem Laufwerk des Desktop-Ordners ist kein Platz mehr frei.";
+    case report::WriteFault::kPathTooLong:
+      return "Der Pfad des Desktop-Ordners ist zu lang.";
+    case report::WriteFault::kNone:
+    case report::WriteFault::kOther:
+      break;
+  }
+  return "Das System hat das Schreiben der Datei abgelehnt.";
 }
 
 }  // namespace
 
 std::string ConnectFailureMessage(const ReportOutcome& outcome, const std::string& data_source,
                                   unsigned login_timeout_seconds) {
-  const std::string quoted = "'" + data_source + "'";
+  const std::string quoted = Quoted(data_source);
   switch (outcome.kind) {
+    case ReportOutcomeKind::kServerUnreachable:
+      return std::string(kConnectFailedLead) + "Der Datenbankserver der Datenquelle " + quoted +
+             " ist nicht erreichbar: Er läuft nicht, sein Rechner ist ausgeschaltet, oder das "
+             "Netzwerk verbindet ihn nicht.\n\nBitte versuchen Sie es später noch einmal oder "
+             "wenden Sie sich an den Administrator der Brimsel-Datenbank.";
+    case ReportOutcomeKind::kDatabaseMissing:
+      return std::string(kConnectFailedLead) +
+             "Der Datenbankserver hat geantwortet, aber die "
+             "Datenbank, die die Datenquelle " +
+             quoted + " nennt, gibt es dort nicht oder sie kann nicht geöffnet werden.\n\n" +
+             kAskAdministrator;
     case ReportOutcomeKind::kNoAnswer:
       return std::string(kConnectFailedLead) + "Der Datenbankserver der Datenquelle " + quoted +
              " hat nicht innerhalb von " + std::to_string(login_timeout_seconds) +
@@ -61,6 +100,35 @@ std::string ConnectFailureMessage(const ReportOutcome& outcome, const std::strin
     default:
       return kConnectFailedMessage;
   }
+}
+
+std::string ReadFailureMessage(const ReportOutcome& outcome) {
+  const std::string table = Quoted(outcome.table);
+  std::string cause;
+  switch (outcome.kind) {
+    case ReportOutcomeKind::kReadDenied:
+      cause = "Der angemeldete Benutzer hat kein Recht, die Tabelle " + table +
+              " zu lesen.\n\nBitte wenden Sie sich an den Administrator der Brimsel-Datenbank.";
+      break;
+    case ReportOutcomeKind::kConnectionLost:
+      cause = "Die Verbindung zum Datenbankserver ist beim Lesen der Tabelle " + table +
+              " abgebrochen.\n\nBitte versuchen Sie es später noch einmal.";
+      break;
+    case ReportOutcomeKind::kStatementEnded:
+      cause = "Der Datenbankserver hat das Lesen der Tabelle " + table +
+              " abgebrochen (zum Beispiel nach einer Zeitgrenze des Servers).\n\nBitte versuchen "
+              "Sie es später noch einmal oder wenden Sie sich an den Administrator der "
+              "Brimsel-Datenbank.";
+      break;
+    default:
+      return kReadIncompleteMessage;
+  }
+  return std::string(kReadIncompleteLead) + cause + "\n\n" + kNoReportWritten;
+}
+
+std::string WriteFailureMessage(report::WriteFault fault, const std::string& desktop_path) {
+  return std::string(kReportFailedMessage) + "\n\n" + WriteFaultSentence(fault) +
+         "\n\nOrdner: " + os::PathForShowing(desktop_path) + "\n\n" + kOldReportKept;
 }
 
 Form1::Form1() = default;
@@ -221,7 +289,9 @@ std::string Form1::FindDataSourceInRegistry() {
 
 bool Form1::GetDesktopFolder(std::string& path) { return os::GetDesktopFolder(path); }
 
-void Form1::ShowReportFailedMessage() { ShowError(this, kReportFailedMessage); }
+void Form1::ShowReportFailedMessage(const ReportOutcome& outcome) {
+  ShowError(this, WriteFailureMessage(outcome.write_fault, desktop_path), outcome.details);
+}
 
 bool Form1::cb_start_Click() {
   start_action_running_ = true;
@@ -284,14 +354,17 @@ void Form1::ShowReportOutcome(const ReportOutcome& outcome) {
   switch (outcome.kind) {
     case ReportOutcomeKind::kWritten:
     case ReportOutcomeKind::kWriteFailed:
+    case ReportOutcomeKind::kReadDenied:
+    case ReportOutcomeKind::kConnectionLost:
+    case ReportOutcomeKind::kStatementEnded:
     case ReportOutcomeKind::kReadIncomplete:
       // The connection stays open while the message is shown; then the form closes.
       if (outcome.kind == ReportOutcomeKind::kWritten) {
         ShowReportWritten();
       } else if (outcome.kind == ReportOutcomeKind::kWriteFailed) {
-        ShowReportFailedMessage();
+        ShowReportFailedMessage(outcome);
       } else {
-        ShowError(this, kReadIncompleteMessage);
+        ShowError(this, ReadFailureMessage(outcome), outcome.details);
       }
       report_run_->Finish();
       RequestClose();
@@ -316,8 +389,8 @@ void Form1::ShowConnectFailure(const ReportOutcome& outcome) {
   ShowError(this,
             ConnectFailureMessage(
                 outcome, datasource_listed_name.empty() ? datasource_name : datasource_listed_name,
-                build::kLoginTimeoutSeconds)
-                .c_str());
+                build::kLoginTimeoutSeconds),
+            outcome.details);
   textb_passwort->SetText("");
   // Disabling a pressed "Start" moved the focus on to the user name, all selected, and the
   // message box gave it back there: the new password would replace the name, in clear.

@@ -49,14 +49,24 @@ inline constexpr const char kAskAdministrator[] =
     "Bitte wenden Sie sich an den Administrator, der die Datenquelle eingerichtet hat.";
 inline constexpr const char kAskSystemAdministrator[] =
     "Bitte wenden Sie sich an den Administrator Ihres Computers.";
+inline constexpr const char kReadIncompleteLead[] =
+    "Die Daten der Brimsel-Datenbank konnten nicht vollständig gelesen werden.\n\n";
+inline constexpr const char kNoReportWritten[] = "Es wurde keine Ausgabedatei erstellt.";
 inline constexpr const char kReadIncompleteMessage[] =
     "Die Daten der Brimsel-Datenbank konnten nicht vollständig gelesen werden.\n\n"
     "Es wurde keine Ausgabedatei erstellt.";
+// After a failed write: an existing report is as it was before the run.
+inline constexpr const char kOldReportKept[] =
+    "Eine bereits vorhandene Datei 'BRMSKonf.dat' ist unverändert geblieben.";
 
 // The message for a connect that failed in this way, for the data source as listed. The text
 // of a refused login is kConnectFailedMessage.
 std::string ConnectFailureMessage(const ReportOutcome& outcome, const std::string& data_source,
                                   unsigned login_timeout_seconds);
+// The message for a read that broke off, by its cause; kReadIncompleteMessage when none is known.
+std::string ReadFailureMessage(const ReportOutcome& outcome);
+// The message for a report file that could not be written: the failure, its cause, the folder.
+std::string WriteFailureMessage(report::WriteFault fault, const std::string& desktop_path);
 
 // The login form: the user name and password of the database, and "Start".
 class Form1 : public Form1_Base {
@@ -93,7 +103,7 @@ class Form1 : public Form1_Base {
   void SetUpDatabaseObjects();
   void ApplyStartEnablingRule();
   void WireControlHandlers();
-  void ShowReportFailedMessage();
+  void ShowReportFailedMessage(const ReportOutcome& outcome);
   // Runs the report on its worker while the window stays alive; after a close, waits only as
   // long as a cancelled database call needs to end, and lets a connect go on alone.
   ReportOutcome RunReportInBackground(ReportRunInput input);

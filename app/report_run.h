@@ -3,6 +3,7 @@
 #include "db/query.h"
 #include "db/transaction.h"
 #include "os/secret.h"
+#include "report/file_replace.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,25 +11,42 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace quastor::app {
 
 // How one run of the report ended.
 enum class ReportOutcomeKind {
-  kWritten,         // the report file is on the desktop
-  kConnectRefused,  // the login was refused, or may have been (the driver cannot tell)
+  kWritten,            // the report file is on the desktop
+  kConnectRefused,     // the login was refused, or may have been (the driver cannot tell)
+  kServerUnreachable,  // the server could not be reached: not running, unknown host, no network
+  kDatabaseMissing,    // the server answered, but the data source's database is not there
   kSetUpFault,  // the data source's driver is missing, cannot be loaded or is of the other bitness
   kNoDriverManager,  // the ODBC driver manager itself is missing or unusable: no ODBC at all
   kNoAnswer,         // the server did not answer within the login timeout
-  kReadIncomplete,   // connected, but the data could not be read whole: nothing written
-  kWriteFailed,      // the data are whole, but the file could not be written
+  kReadDenied,       // connected, but the user may not read a table (`table` names it)
+  kConnectionLost,   // the connection broke off during the read
+  kStatementEnded,   // the server ended a query (a statement timeout, a cancel by the server)
+  kReadIncomplete,   // connected, but the data could not be read whole for another reason
+  kWriteFailed,      // the data are whole, but the file could not be written (`write_fault`)
   kCancelled,        // the close of the window ended the run before the file was begun
 };
 
 struct ReportOutcome {
+  ReportOutcome() = default;
+  ReportOutcome(ReportOutcomeKind kind_of, std::string state, std::string table_name = {})
+      : kind(kind_of), sqlstate(std::move(state)), table(std::move(table_name)) {}
+
   ReportOutcomeKind kind = ReportOutcomeKind::kCancelled;
   // The driver's SQLSTATE of the failure, where it gave one.
   std::string sqlstate;
+  // For kReadDenied: the table as the user knows it ("Einstellungen", "Konfiguration").
+  std::string table;
+  // For kWriteFailed: why.
+  report::WriteFault write_fault = report::WriteFault::kNone;
+  // For support: what failed, then every diagnostic record of the driver manager and the driver
+  // or the system's own words, UTF-8, bounded in size; never the password.
+  std::string details;
 };
 
 // What one run needs from the form.
@@ -91,6 +109,8 @@ class ReportRun {
 
   ReportOutcome Connect(ReportRunInput& input);
   ReportOutcome ReadAndWrite(const ReportRunInput& input);
+  // The outcome of a read that did not deliver all rows: the first query that failed.
+  ReportOutcome ReadFailure() const;
   bool EnterPhase(Phase phase);
 
   db::WODBCTransaction transaction_;
@@ -107,9 +127,18 @@ class ReportRun {
   ReportOutcome outcome_;
 };
 
-// What a failed connect means, from the driver's diagnostics and how long it took.
+// What a failed connect means, from the driver's diagnostics and how long it took: the SQLSTATEs
+// of the standard first, then the native errors and texts of the drivers that fold several
+// causes into one SQLSTATE.
 ReportOutcome ClassifyConnectFailure(const db::OdbcCallRecord& call,
                                      std::chrono::steady_clock::duration took,
                                      unsigned login_timeout_seconds);
+
+// What a failed read of `table` ("Einstellungen" or "Konfiguration") means.
+ReportOutcome ClassifyReadFailure(const db::OdbcCallRecord& call, const std::string& table);
+
+// "<what failed> (<function>)" and one line per diagnostic record, "[SQLSTATE] (native) text",
+// the texts shown in UTF-8; bounded in size.
+std::string DescribeFailedCall(const std::string& what, const db::OdbcCallRecord& call);
 
 }  // namespace quastor::app

@@ -113,4 +113,72 @@ std::optional<Secret> WideToConnectSecret(std::wstring_view text) {
   return WideToLocaleSecret(text);
 }
 
+namespace {
+
+// Valid UTF-8 as it is; each byte of an invalid sequence as U+FFFD.
+std::string Utf8Repaired(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (valid && length >= 3) {
+      // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      valid = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
+              !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
+    }
+    if (!valid) {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string PathForShowing(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!name.empty()) {
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path.append(name);
+  }
+  return LocaleToUtf8ForShowing(path);
+}
+
+std::string LocaleToUtf8ForShowing(std::string_view text) {
+  // The plain C locale's bytes are taken as the UTF-8 that the desktop has there.
+  if (IsPlainCLocale()) return Utf8Repaired(text);
+  std::wstring wide;
+  wide.reserve(text.size());
+  std::mbstate_t state{};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    wchar_t wc = 0;
+    const std::size_t length = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
+    if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
+      wide.push_back(L'\uFFFD');
+      state = std::mbstate_t{};
+      ++i;
+      continue;
+    }
+    wide.push_back(length == 0 ? L'\0' : wc);
+    i += length == 0 ? 1 : length;
+  }
+  return WideToUtf8(wide).value_or(std::string());
+}
+
 }  // namespace quastor::os

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace quastor::os {
@@ -107,6 +108,30 @@ std::optional<std::string> WideToConnectText(std::wstring_view text) {
 
 std::optional<Secret> WideToConnectSecret(std::wstring_view text) {
   return ToCodePage<Secret>(CP_UTF8, text);
+}
+
+std::string PathForShowing(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!name.empty()) {
+    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path.push_back('\\');
+    path.append(name);
+  }
+  return path;
+}
+
+std::string LocaleToUtf8ForShowing(std::string_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return std::string();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
 }
 
 }  // namespace quastor::os

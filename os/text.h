@@ -43,4 +43,13 @@ std::optional<Secret> WideToConnectSecret(std::wstring_view text);
 // (a surrogate, or beyond U+10FFFF).
 std::optional<std::string> WideToUtf8(std::wstring_view text);
 
+// A path as the program holds it (the system's bytes on Linux, UTF-8 on Windows) as UTF-8 for
+// the window, with the separator of the platform before `name` when one is given.
+std::string PathForShowing(std::string_view folder, std::string_view name = {});
+
+// Text in the ANSI code page (on Linux the process locale's character set), as drivers and the
+// system give their messages, as UTF-8 for the window; bytes that form no character there show
+// as U+FFFD. Only for showing: it can map two texts to one.
+std::string LocaleToUtf8ForShowing(std::string_view text);
+
 }  // namespace quastor::os

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -113,17 +115,57 @@ std::optional<Target> ResolveTarget(int folder_fd, const std::string& folder,
   return target;
 }
 
+// The system's words for an error number, in English whatever the locale, so that they read the
+// same in every support mail.
+std::string ErrorText(int error) {
+  const char* description = ::strerrordesc_np(error);
+  return description != nullptr ? description : "error " + std::to_string(error);
+}
+
+// What an error of a step means; `denied` is the fault a refused access means at that step.
+WriteResult FaultOf(int error, WriteFault denied) {
+  WriteFault fault = WriteFault::kOther;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      fault = WriteFault::kFolderMissing;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      fault = denied;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      fault = WriteFault::kDiskFull;
+      break;
+    case ENAMETOOLONG:
+      fault = WriteFault::kPathTooLong;
+      break;
+    case EISDIR:
+      fault = WriteFault::kNameTaken;
+      break;
+    default:
+      break;
+  }
+  return WriteResult{fault, ErrorText(error)};
+}
+
 // The file is refused where opening it for writing would be: a write-protected file or a
 // folder of that name. Its permissions are kept, as they are when a file is overwritten.
-bool ExistingFileAllowsWriting(int folder, const std::string& name,
-                               std::optional<mode_t>& kept_mode) {
+WriteResult ExistingFileAllowsWriting(int folder, const std::string& name,
+                                      std::optional<mode_t>& kept_mode) {
   struct stat status {};
-  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (S_ISDIR(status.st_mode)) return false;
-  if (!S_ISREG(status.st_mode)) return true;
-  if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? WriteResult{} : FaultOf(errno, WriteFault::kFolderNotWritable);
+  }
+  if (S_ISDIR(status.st_mode)) return FaultOf(EISDIR, WriteFault::kNameTaken);
+  if (!S_ISREG(status.st_mode)) return WriteResult{};
+  if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    return FaultOf(errno, WriteFault::kFileWriteProtected);
+  }
   kept_mode = status.st_mode & 0777;
-  return true;
+  return WriteResult{};
 }
 
 // --- The temporary file ---
@@ -143,7 +185,10 @@ class TemporaryFile {
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd_ && errno != EEXIST) break;
     }
-    if (!fd_) return;
+    if (!fd_) {
+      error_ = errno;
+      return;
+    }
     ::flock(fd_.get(), LOCK_EX | LOCK_NB);  // see RemoveLeftover
     pending_.emplace(folder_, name_);
   }
@@ -155,6 +200,8 @@ class TemporaryFile {
   }
 
   bool created() const { return static_cast<bool>(fd_); }
+  // Why it could not be created.
+  int error() const { return error_; }
   int fd() const { return fd_.get(); }
 
   bool RenameTo(const std::string& name) {
@@ -167,15 +214,20 @@ class TemporaryFile {
   std::string name_;
   UniqueFd fd_{-1};
   bool renamed_ = false;
+  int error_ = 0;
   // Removed by a signal that ends the process while the file is being written.
   std::optional<PendingFile> pending_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+// A full disk shows here or in fsync; `error` is set when the write fails.
+bool WriteAll(int fd, std::string_view bytes, int& error) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;  // a full disk shows here or in fsync
+    if (written <= 0) {
+      error = written < 0 ? errno : ENOSPC;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
@@ -183,31 +235,38 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
-                      const ContentProducer& produce) {
+WriteResult ReplaceFileWhole(const std::string& folder, std::string_view file_name,
+                             const ContentProducer& produce) {
   const UniqueFd desktop(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!desktop) return false;
+  if (!desktop) return FaultOf(errno, WriteFault::kFolderNotWritable);
   RemoveLeftovers(desktop.get(), file_name);
 
   const std::optional<Target> target = ResolveTarget(desktop.get(), folder, file_name);
-  if (!target) return false;
+  if (!target) return FaultOf(errno, WriteFault::kFileWriteProtected);
   const UniqueFd target_folder(::open(target->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!target_folder) return FaultOf(errno, WriteFault::kFolderNotWritable);
   std::optional<mode_t> kept_mode;
-  if (!target_folder || !ExistingFileAllowsWriting(target_folder.get(), target->name, kept_mode)) {
-    return false;
+  if (WriteResult allowed = ExistingFileAllowsWriting(target_folder.get(), target->name, kept_mode);
+      !allowed) {
+    return allowed;
   }
 
   TemporaryFile temporary(target_folder.get(), file_name);
-  if (!temporary.created()) return false;
+  if (!temporary.created()) return FaultOf(temporary.error(), WriteFault::kFolderNotWritable);
   // Some file systems (FAT, some network shares) have no modes to set; that is no failure.
   if (kept_mode) ::fchmod(temporary.fd(), *kept_mode);
   const int fd = temporary.fd();
-  if (!produce([fd](std::string_view bytes) { return WriteAll(fd, bytes); })) return false;
-  if (::fsync(fd) != 0 || !temporary.RenameTo(target->name)) return false;
+  int error = 0;
+  if (!produce([fd, &error](std::string_view bytes) { return WriteAll(fd, bytes, error); })) {
+    return error != 0 ? FaultOf(error, WriteFault::kFolderNotWritable)
+                      : WriteResult{WriteFault::kOther, ""};
+  }
+  if (::fsync(fd) != 0) return FaultOf(errno, WriteFault::kFolderNotWritable);
+  if (!temporary.RenameTo(target->name)) return FaultOf(errno, WriteFault::kFileWriteProtected);
   // The new file is in place and cannot be taken back; syncing the folder only makes the
   // rename itself survive a power cut sooner, where the file system supports it.
   ::fsync(target_folder.get());
-  return true;
+  return WriteResult{};
 }
 
 }  // namespace quastor::report

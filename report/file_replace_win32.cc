@@ -93,19 +93,70 @@ void RemoveLeftovers(const std::wstring& folder, std::string_view file_name) {
 
 // --- The file being replaced ---
 
+// The system's own words for an error, in the language of Windows, without the line end.
+std::string ErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer != nullptr ? buffer : L"", length);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  const std::string code = "(" + std::to_string(error) + ")";
+  const std::optional<std::string> utf8 = os::WideToUtf8Path(text);
+  return utf8 && !utf8->empty() ? *utf8 + " " + code : "Fehler " + code;
+}
+
+// What an error of a step means; `denied` is the fault a refused access means at that step.
+WriteResult FaultOf(DWORD error, WriteFault denied) {
+  WriteFault fault = WriteFault::kOther;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+      fault = WriteFault::kFolderMissing;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+      fault = denied;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      fault = WriteFault::kDiskFull;
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      fault = WriteFault::kPathTooLong;
+      break;
+    default:
+      break;
+  }
+  return WriteResult{fault, ErrorText(error)};
+}
+
 // Refused where opening it for writing would be: a write-protected file or a folder of that
 // name. The attributes of a replaced file are kept (without "hidden" of the temporary file).
-bool ExistingFileAllowsWriting(const std::wstring& path, DWORD& kept_attributes) {
+WriteResult ExistingFileAllowsWriting(const std::wstring& path, DWORD& kept_attributes) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     kept_attributes = FILE_ATTRIBUTE_NORMAL;
-    return error == ERROR_FILE_NOT_FOUND;
+    return error == ERROR_FILE_NOT_FOUND ? WriteResult{}
+                                         : FaultOf(error, WriteFault::kFolderNotWritable);
   }
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return WriteResult{WriteFault::kNameTaken, ErrorText(ERROR_ACCESS_DENIED)};
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return WriteResult{WriteFault::kFileWriteProtected, ErrorText(ERROR_ACCESS_DENIED)};
+  }
   kept_attributes = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   if (kept_attributes == 0) kept_attributes = FILE_ATTRIBUTE_NORMAL;
-  return true;
+  return WriteResult{};
 }
 
 // --- The temporary file ---
@@ -128,6 +179,7 @@ class TemporaryFile {
       if (!handle_ && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     created_ = static_cast<bool>(handle_);
+    if (!created_) error_ = GetLastError();
     if (created_) pending_.emplace(handle_.get());
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -141,33 +193,48 @@ class TemporaryFile {
   }
 
   bool created() const { return created_; }
+  // Why it could not be created, flushed or moved.
+  DWORD error() const { return error_; }
   HANDLE handle() const { return handle_.get(); }
 
   // Flushed to disk and closed, then moved over the file with its attributes.
   bool MoveTo(const std::wstring& target, DWORD attributes) {
-    if (!FlushFileBuffers(handle_.get())) return false;
+    if (!FlushFileBuffers(handle_.get())) return Failed();
     pending_.reset();
-    if (!handle_.Close()) return false;
-    if (!SetFileAttributesW(path_.c_str(), attributes)) return false;
+    if (!handle_.Close()) return Failed();
+    if (!SetFileAttributesW(path_.c_str(), attributes)) return Failed();
     moved_ = MoveFileExW(path_.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    return moved_;
+    return moved_ || Failed();
   }
 
  private:
   std::wstring path_;
   UniqueHandle handle_{INVALID_HANDLE_VALUE};
+  bool Failed() {
+    error_ = GetLastError();
+    return false;
+  }
+
   bool created_ = false;
   bool moved_ = false;
+  DWORD error_ = ERROR_SUCCESS;
   std::optional<PendingFile> pending_;  // let go of before the handle is closed
 };
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
+// A full disk shows here or in FlushFileBuffers; `error` is set when the write fails.
+bool WriteAll(HANDLE file, std::string_view bytes, DWORD& error) {
   while (!bytes.empty()) {
     const DWORD piece = bytes.size() < MAXDWORD ? static_cast<DWORD>(bytes.size()) : MAXDWORD;
     DWORD written = 0;
-    // A full disk shows here or in FlushFileBuffers.
-    if (!WriteFile(file, bytes.data(), piece, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(file, bytes.data(), piece, &written, nullptr)) {
+      error = GetLastError();
+      return false;
+    }
+    if (written == 0) {
+      error = ERROR_DISK_FULL;
+      return false;
+    }
     bytes.remove_prefix(written);
   }
   return true;
@@ -175,21 +242,33 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-bool ReplaceFileWhole(const std::string& folder, std::string_view file_name,
-                      const ContentProducer& produce) {
+WriteResult ReplaceFileWhole(const std::string& folder, std::string_view file_name,
+                             const ContentProducer& produce) {
   const std::optional<std::wstring> wide_folder = os::Utf8ToWide(folder);
-  if (!wide_folder || wide_folder->empty() || !IsFolder(*wide_folder)) return false;
+  if (!wide_folder || wide_folder->empty()) return WriteResult{WriteFault::kFolderMissing, ""};
+  if (!IsFolder(*wide_folder)) {
+    return WriteResult{WriteFault::kFolderMissing, ErrorText(ERROR_PATH_NOT_FOUND)};
+  }
   RemoveLeftovers(*wide_folder, file_name);
 
   const std::wstring target = FilePath(*wide_folder, WideName(file_name));
   DWORD kept_attributes = FILE_ATTRIBUTE_NORMAL;
-  if (!ExistingFileAllowsWriting(target, kept_attributes)) return false;
+  if (WriteResult allowed = ExistingFileAllowsWriting(target, kept_attributes); !allowed) {
+    return allowed;
+  }
 
   TemporaryFile temporary(*wide_folder, file_name);
-  if (!temporary.created()) return false;
+  if (!temporary.created()) return FaultOf(temporary.error(), WriteFault::kFolderNotWritable);
   const HANDLE file = temporary.handle();
-  if (!produce([file](std::string_view bytes) { return WriteAll(file, bytes); })) return false;
-  return temporary.MoveTo(target, kept_attributes);
+  DWORD error = ERROR_SUCCESS;
+  if (!produce([file, &error](std::string_view bytes) { return WriteAll(file, bytes, error); })) {
+    return error != ERROR_SUCCESS ? FaultOf(error, WriteFault::kFolderNotWritable)
+                                  : WriteResult{WriteFault::kOther, ""};
+  }
+  if (!temporary.MoveTo(target, kept_attributes)) {
+    return FaultOf(temporary.error(), WriteFault::kFileWriteProtected);
+  }
+  return WriteResult{};
 }
 
 }  // namespace quastor::report

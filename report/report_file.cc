@@ -65,8 +65,10 @@ std::string ReportFileBytes(const std::string& report_text) {
   return bytes;
 }
 
-bool WriteReportFileContent(const std::string& desktop_path, const std::string& report_text) {
-  if (desktop_path.empty()) return false;  // "/BRMSKonf.dat" is no desktop
+WriteResult WriteReportFileContent(const std::string& desktop_path,
+                                   const std::string& report_text) {
+  // "/BRMSKonf.dat" is no desktop.
+  if (desktop_path.empty()) return WriteResult{WriteFault::kFolderMissing, ""};
   // Digested before the folder is touched.
   const std::string digest_line = DigestLine(report_text);
   return ReplaceFileWhole(desktop_path, kReportFileName, [&](const ByteSink& sink) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/file_replace.h"
+
 #include <string>
 
 namespace quastor::report {
@@ -13,7 +15,7 @@ std::string ReportFileBytes(const std::string& report_text);
 // Writes ReportFileBytes(report_text) as <desktop_path>/BRMSKonf.dat. The new file is written
 // completely to a hidden temporary file in the same folder, flushed and renamed over the old
 // one (ReplaceFileWhole); on any failure the temporary file is removed, an existing report stays as
-// it was and the result is false.
-bool WriteReportFileContent(const std::string& desktop_path, const std::string& report_text);
+// it was and the result says why.
+WriteResult WriteReportFileContent(const std::string& desktop_path, const std::string& report_text);
 
 }  // namespace quastor::report

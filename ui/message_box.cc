@@ -33,7 +33,7 @@ void SetOfferingMessageOperation(OfferingMessageOperation operation) {
 }
 
 int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string& caption,
-                const std::string& text) {
+                const std::string& text, const std::string& details) {
   const WModelessDialog* chosen_owner = OwnerFor(owner);
   Platform* platform = CurrentPlatform();
   const std::unique_ptr<SavedFocus> saved =
@@ -41,10 +41,10 @@ int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string&
 
   int code = 0;
   if (const MessageOperation& replaced = ReplacedOperation()) {
-    code = replaced(chosen_owner, style, caption, text);
+    code = replaced(chosen_owner, style, caption, text, details);
   } else if (platform != nullptr) {
     code = platform->ShowMessageBox(chosen_owner != nullptr ? chosen_owner->window() : nullptr,
-                                    style, caption, text);
+                                    style, caption, text, details);
   }
 
   if (saved != nullptr) saved->Restore();
@@ -62,7 +62,7 @@ bool WMessageBoxOffering(const WModelessDialog* owner, unsigned style, const std
   if (const OfferingMessageOperation& replaced = ReplacedOfferingOperation()) {
     extra_pressed = replaced(chosen_owner, style, caption, text, extra_button);
   } else if (const MessageOperation& replaced_plain = ReplacedOperation()) {
-    replaced_plain(chosen_owner, style, caption, text);
+    replaced_plain(chosen_owner, style, caption, text, std::string());
   } else if (platform != nullptr) {
     extra_pressed =
         platform->ShowMessageBoxOffering(chosen_owner != nullptr ? chosen_owner->window() : nullptr,

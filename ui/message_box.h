@@ -17,14 +17,16 @@ inline constexpr int kIdOk = 1;
 // Shows a modal message box; texts UTF-8. The owner is `owner` only when it is given, has a
 // window, and that window is visible and enabled; otherwise the box has no owner. The
 // previously active window and focus are restored afterwards. Returns the code of the button
-// that closed the box (1 to 9), else 10.
+// that closed the box (1 to 9), else 10. `details`, when not empty, are shown on request below
+// the text ("Details einblenden"), selectable and copied with it, for the user to pass on.
 int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string& caption,
-                const std::string& text);
+                const std::string& text, const std::string& details = {});
 
 // What shows the box, given the owner that the rule above chose (or null). Tests replace it
 // with a recorder; an empty function restores the back end's.
-using MessageOperation = std::function<int(const WModelessDialog* owner, unsigned style,
-                                           const std::string& caption, const std::string& text)>;
+using MessageOperation =
+    std::function<int(const WModelessDialog* owner, unsigned style, const std::string& caption,
+                      const std::string& text, const std::string& details)>;
 void SetMessageOperation(MessageOperation operation);
 
 // The box of WMessageBox with one button more after OK, labelled `extra_button` (UTF-8, '&'

@@ -132,9 +132,10 @@ class Platform {
   virtual void EndMessageLoop(int exit_code) = 0;
 
   // The system's modal message box, texts UTF-8, the style's buttons and icon; `owner` null
-  // for none. Returns the code of the button that closed it.
+  // for none; `details` (may be empty) shown on request (see WMessageBox). Returns the code of
+  // the button that closed it.
   virtual int ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
-                             const std::string& text) = 0;
+                             const std::string& text, const std::string& details) = 0;
   // The same box with one button more after OK (see WMessageBoxOffering); true when that button
   // closed it.
   virtual bool ShowMessageBoxOffering(DialogWindow* owner, unsigned style,

@@ -25,9 +25,10 @@ void WriteFile(const QString& path, const QByteArray& content) {
 
 MessageRecorder::MessageRecorder() {
   ui::SetMessageOperation([this](const ui::WModelessDialog* owner, unsigned style,
-                                 const std::string& caption, const std::string& text) {
-    messages_.push_back(
-        {owner, style, QString::fromStdString(caption), QString::fromStdString(text)});
+                                 const std::string& caption, const std::string& text,
+                                 const std::string& details) {
+    messages_.push_back({owner, style, QString::fromStdString(caption),
+                         QString::fromStdString(text), QString::fromStdString(details)});
     return ui::kIdOk;
   });
 }

@@ -47,6 +47,7 @@ struct ShownMessage {
   unsigned style;
   QString caption;
   QString text;
+  QString details;
 };
 
 // Replaces the message operation for its lifetime and records every message.

@@ -17,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -203,6 +205,194 @@ TEST_F(ReportRunTest, ConnectFailuresAreToldApartByTheirCause) {
   }
 }
 
+// A TCP port on the loopback where nothing listens: a server that is switched off.
+int ClosedPort() {
+  SilentListener taken;
+  return taken.port();  // closed again when `taken` goes
+}
+
+// The causes psqlODBC folds into 08001 (native 101), told apart by libpq's text; each with the
+// driver's own words in the details and never the typed password.
+TEST_F(ReportRunTest, ConnectFailuresOfTheServerAreToldApartFromARefusedLogin) {
+  const std::string stopped = quastor::test::UniqueName("Stopped");
+  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({stopped,
+                                                  {{"Driver", "PostgreSQL ANSI"},
+                                                   {"Servername", "127.0.0.1"},
+                                                   {"Port", std::to_string(ClosedPort())},
+                                                   {"Database", database_}}}));
+  const std::string unknown_host = quastor::test::UniqueName("NoHost");
+  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({unknown_host,
+                                                  {{"Driver", "PostgreSQL ANSI"},
+                                                   {"Servername", "brimsel-server.invalid"},
+                                                   {"Port", "5432"},
+                                                   {"Database", database_}}}));
+  // A socket folder without a server's socket: the local server is not running.
+  TempDir no_socket;
+  const std::string no_server = quastor::test::UniqueName("NoSocket");
+  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({no_server,
+                                                  {{"Driver", "PostgreSQL ANSI"},
+                                                   {"Servername", no_socket.path()},
+                                                   {"Port", server_->port()},
+                                                   {"Database", database_}}}));
+  const std::string no_database = quastor::test::UniqueName("NoDb");
+  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn(
+      OdbcSandbox::PostgresDsn(no_database, *server_, "gibt_es_nicht")));
+  const std::string right = AddPostgresDsn();
+  struct Case {
+    const char* description;
+    std::string dsn;
+    std::string user;
+    std::string password;
+    ReportOutcomeKind kind;
+    const char* driver_says;
+  };
+  const Case cases[] = {
+      {"server switched off", stopped, user_, "Geheim-4711", ReportOutcomeKind::kServerUnreachable,
+       "Connection refused"},
+      {"host unknown", unknown_host, user_, "Geheim-4711", ReportOutcomeKind::kServerUnreachable,
+       "brimsel-server.invalid"},
+      {"no local server", no_server, user_, "Geheim-4711", ReportOutcomeKind::kServerUnreachable,
+       "No such file or directory"},
+      {"database missing", no_database, user_, "richtig", ReportOutcomeKind::kDatabaseMissing,
+       "gibt_es_nicht"},
+      {"wrong password", right, user_, "Geheim-4711", ReportOutcomeKind::kConnectRefused,
+       "password authentication failed"},
+      {"unknown user", right, "niemand", "Geheim-4711", ReportOutcomeKind::kConnectRefused,
+       "password authentication failed"},
+  };
+  for (const Case& c : cases) {
+    app::ReportRun run;
+    app::ReportRunInput input = Input(c.dsn, c.password);
+    input.user = c.user;
+    const app::ReportOutcome outcome = run.Run(std::move(input));
+    EXPECT_EQ(outcome.kind, c.kind) << c.description << "\n" << outcome.details;
+    EXPECT_NE(outcome.details.find("Verbindung mit der Datenquelle '" + c.dsn +
+                                   "' (SQLDriverConnect):\n[08001] (101) "),
+              std::string::npos)
+        << c.description << "\n"
+        << outcome.details;
+    EXPECT_NE(outcome.details.find(c.driver_says), std::string::npos) << c.description << "\n"
+                                                                      << outcome.details;
+    EXPECT_EQ(outcome.details.find(c.password), std::string::npos) << c.description;
+    EXPECT_FALSE(Exists(ReportPath())) << c.description;
+  }
+}
+
+// A read that fails after the login: the table without the right to read it named, a session
+// ended by the server, a statement the server cut off. Nothing is written, the old report stays.
+TEST_F(ReportRunTest, ReadFailuresAreToldByTheirCauseAndWriteNothing) {
+  ASSERT_TRUE(quastor::test::WriteFile(ReportPath(), "alter Bericht\r\n"));
+  for (const char* table : {"Einstellungen", "Konfiguration"}) {
+    const std::string reader = quastor::test::UniqueName("reader");
+    std::string lower = table;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(server_->Exec("CREATE ROLE " + reader + " LOGIN PASSWORD 'richtig';"));
+    ASSERT_TRUE(server_->Exec("GRANT USAGE ON SCHEMA dba TO " + reader +
+                                  "; GRANT SELECT ON ALL TABLES IN SCHEMA dba TO " + reader +
+                                  "; REVOKE SELECT ON dba." + lower + " FROM " + reader + ";",
+                              database_));
+    app::ReportRun run;
+    app::ReportRunInput input = Input(AddPostgresDsn(), "richtig");
+    input.user = reader;
+    const app::ReportOutcome outcome = run.Run(std::move(input));
+    run.Finish();
+    EXPECT_EQ(outcome.kind, ReportOutcomeKind::kReadDenied) << table << "\n" << outcome.details;
+    EXPECT_EQ(outcome.table, table);
+    EXPECT_EQ(outcome.sqlstate, "42501");
+    EXPECT_NE(outcome.details.find(std::string("Lesen der Tabelle DBA.") + table),
+              std::string::npos)
+        << outcome.details;
+    EXPECT_NE(outcome.details.find("permission denied for table " + lower), std::string::npos)
+        << outcome.details;
+    server_->Exec("DROP OWNED BY " + reader + "; DROP ROLE " + reader + ";", database_);
+  }
+  EXPECT_EQ(ReadWhole(ReportPath()), "alter Bericht\r\n");
+}
+
+bool WaitUntilLocked(const PgServer& server, const std::string& database) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (server.Exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_class c ON "
+                    "c.oid = l.relation WHERE c.relname = 'konfiguration' AND l.mode = "
+                    "'AccessExclusiveLock' AND l.granted) THEN RAISE EXCEPTION 'nicht da'; "
+                    "END IF; END $$;",
+                    database)) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Runs the report while another session holds a lock on DBA.Konfiguration, and does `meanwhile`
+// once the read waits for it.
+app::ReportOutcome RunAgainstALockedTable(const PgServer& server, const std::string& database,
+                                          app::ReportRunInput input,
+                                          const std::function<void()>& meanwhile) {
+  LockHolder lock(server, database, "dba.konfiguration");
+  if (!WaitUntilLocked(server, database)) {
+    ADD_FAILURE() << "the lock holder did not take its lock";
+    return {};
+  }
+  const std::string waiting =
+      "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+      "AND usename = '" +
+      input.user + "') THEN RAISE EXCEPTION 'nicht da'; END IF; END $$;";
+  auto run = std::make_shared<app::ReportRun>();
+  run->Start(std::move(input));
+  bool blocked = false;
+  for (int attempt = 0; attempt < 200 && !blocked && !run->IsDone(); ++attempt) {
+    blocked = server.Exec(waiting, database);
+    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (blocked) meanwhile();
+  const Clock::time_point began = Clock::now();
+  while (!run->IsDone() && Clock::now() - began < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!run->IsDone()) {
+    ADD_FAILURE() << "the read did not end";
+    app::ReportRun::Abandon(run);
+    return {};
+  }
+  app::ReportOutcome outcome = run->TakeOutcome();
+  run->Finish();
+  return outcome;
+}
+
+TEST_F(ReportRunTest, ASessionEndedByTheServerDuringTheReadIsALostConnection) {
+  ASSERT_TRUE(quastor::test::WriteFile(ReportPath(), "alter Bericht\r\n"));
+  const app::ReportOutcome outcome =
+      RunAgainstALockedTable(*server_, database_, Input(AddPostgresDsn(), "richtig"), [&] {
+        EXPECT_TRUE(
+            server_->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                          "usename = '" +
+                          user_ + "';"));
+      });
+  EXPECT_EQ(outcome.kind, ReportOutcomeKind::kConnectionLost) << outcome.details;
+  EXPECT_EQ(outcome.table, "Konfiguration");
+  EXPECT_NE(outcome.details.find("Lesen der Tabelle DBA.Konfiguration"), std::string::npos)
+      << outcome.details;
+  EXPECT_EQ(ReadWhole(ReportPath()), "alter Bericht\r\n");
+}
+
+TEST_F(ReportRunTest, AStatementTheServerCutsOffIsToldAsEndedByTheServer) {
+  const std::string impatient = quastor::test::UniqueName("impatient");
+  ASSERT_TRUE(server_->Exec("CREATE ROLE " + impatient + " LOGIN PASSWORD 'richtig'; ALTER ROLE " +
+                            impatient + " SET statement_timeout = '300ms';"));
+  ASSERT_TRUE(server_->Exec("GRANT USAGE ON SCHEMA dba TO " + impatient +
+                                "; GRANT SELECT ON ALL TABLES IN SCHEMA dba TO " + impatient + ";",
+                            database_));
+  app::ReportRunInput input = Input(AddPostgresDsn(), "richtig");
+  input.user = impatient;
+  const app::ReportOutcome outcome =
+      RunAgainstALockedTable(*server_, database_, std::move(input), [] {});
+  EXPECT_EQ(outcome.kind, ReportOutcomeKind::kStatementEnded) << outcome.details;
+  EXPECT_EQ(outcome.sqlstate, "57014");
+  EXPECT_EQ(outcome.table, "Konfiguration");
+  EXPECT_FALSE(Exists(ReportPath()));
+  server_->Exec("DROP OWNED BY " + impatient + "; DROP ROLE " + impatient + ";", database_);
+}
+
 TEST_F(ReportRunTest, SilentServerEndsAtTheLoginTimeoutAsNoAnswer) {
   SilentListener listener;
   ASSERT_NE(listener.port(), 0);
@@ -224,18 +414,7 @@ TEST_F(ReportRunTest, SilentServerEndsAtTheLoginTimeoutAsNoAnswer) {
 TEST_F(ReportRunTest, CancelEndsAReadBlockedByAnotherSessionsLockAndWritesNothing) {
   ASSERT_TRUE(quastor::test::WriteFile(ReportPath(), "alter Bericht\r\n"));
   LockHolder lock(*server_, database_, "dba.konfiguration");
-  // The lock is held once psql's session shows up waiting in pg_sleep.
-  bool locked = false;
-  for (int attempt = 0; attempt < 100 && !locked; ++attempt) {
-    locked = server_->Exec(
-        "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_class c ON "
-        "c.oid = l.relation WHERE c.relname = 'konfiguration' AND l.mode = "
-        "'AccessExclusiveLock' AND l.granted) THEN RAISE EXCEPTION 'nicht da'; "
-        "END IF; END $$;",
-        database_);
-    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(locked);
+  ASSERT_TRUE(WaitUntilLocked(*server_, database_));
 
   auto run = std::make_shared<app::ReportRun>();
   run->Start(Input(AddPostgresDsn(), "richtig"));
@@ -328,6 +507,121 @@ TEST(ClassifyConnectFailure, ByStateAndByTheTimeTheConnectTook) {
   for (const Case& c : cases) {
     EXPECT_EQ(app::ClassifyConnectFailure(c.call, c.took, 30).kind, c.kind) << c.description;
   }
+}
+
+db::OdbcCallRecord NativeRecord(const std::string& state, SQLINTEGER native,
+                                const std::string& message) {
+  db::OdbcCallRecord record = Record({});
+  record.diagnostics.push_back({state, native, message});
+  return record;
+}
+
+// What drivers say when the signals of the standard do not tell: libpq's texts in English and
+// as its German translation and the C library's give them (de_DE, Debian 12's libpq5 and
+// glibc), MariaDB Connector/ODBC's native errors.
+TEST(ClassifyConnectFailure, DriversThatFoldCausesTogether) {
+  struct Case {
+    const char* description;
+    db::OdbcCallRecord call;
+    ReportOutcomeKind kind;
+  };
+  const Case cases[] = {
+      {"libpq: refused, German",
+       Record({{"08001",
+                "Verbindung zum Server auf »127.0.0.1«, Port 1 fehlgeschlagen: "
+                "Verbindungsaufbau abgelehnt\n\tLäuft der Server auf diesem Host und "
+                "akzeptiert er TCP/IP-Verbindungen?"}}),
+       ReportOutcomeKind::kServerUnreachable},
+      {"libpq: host unknown, German",
+       Record({{"08001",
+                "konnte Hostnamen »x.invalid« nicht in Adresse übersetzen: Der Name "
+                "oder der Dienst ist nicht bekannt"}}),
+       ReportOutcomeKind::kServerUnreachable},
+      {"libpq: database missing, server in German",
+       Record({{"08001",
+                "Verbindung zum Server auf Socket »/tmp/.s.PGSQL.5432« fehlgeschlagen: "
+                "FATAL:  Datenbank »brimsel« existiert nicht"}}),
+       ReportOutcomeKind::kDatabaseMissing},
+      {"libpq: password, server in German",
+       Record({{"08001",
+                "Verbindung zum Server auf Socket »/tmp/.s.PGSQL.5432« fehlgeschlagen: "
+                "FATAL:  Passwort-Authentifizierung für Benutzer »dba« fehlgeschlagen"}}),
+       ReportOutcomeKind::kConnectRefused},
+      {"a server answer that names a database is still a refused login",
+       Record({{"08001",
+                "connection to server failed: FATAL:  no pg_hba.conf entry for host "
+                "\"10.0.0.1\", user \"dba\", database \"brimsel\""}}),
+       ReportOutcomeKind::kConnectRefused},
+      {"08001 with an unknown text keeps the password message", Record({{"08001", "Fehler"}}),
+       ReportOutcomeKind::kConnectRefused},
+      {"standard: unknown catalog", Record({{"3D000", "unknown database"}}),
+       ReportOutcomeKind::kDatabaseMissing},
+      {"MariaDB: access denied",
+       NativeRecord("28000", 1045, "[ma-3.1.18]Access denied for user 'dba'@'localhost'"),
+       ReportOutcomeKind::kConnectRefused},
+      {"MariaDB: no server at the socket",
+       NativeRecord("HY000", 2002, "[ma-3.1.18]Can't connect to local server through socket"),
+       ReportOutcomeKind::kServerUnreachable},
+      {"MariaDB: no server at the port",
+       NativeRecord("HY000", 2003, "[ma-3.1.18]Can't connect to server on '127.0.0.1' (111)"),
+       ReportOutcomeKind::kServerUnreachable},
+      {"MariaDB: host unknown",
+       NativeRecord("HY000", 2005, "[ma-3.1.18]Unknown server host 'x.invalid' (-2)"),
+       ReportOutcomeKind::kServerUnreachable},
+      {"MariaDB: unknown database", NativeRecord("42000", 1049, "[ma-3.1.18]Unknown database 'x'"),
+       ReportOutcomeKind::kDatabaseMissing},
+      {"another driver's native 2003 is no MariaDB error",
+       NativeRecord("HY000", 2003, "[other]something"), ReportOutcomeKind::kConnectRefused},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::ClassifyConnectFailure(c.call, std::chrono::milliseconds(20), 30).kind, c.kind)
+        << c.description;
+  }
+}
+
+TEST(ClassifyReadFailure, ByStateAndNativeError) {
+  struct Case {
+    const char* description;
+    db::OdbcCallRecord call;
+    ReportOutcomeKind kind;
+  };
+  const Case cases[] = {
+      {"no right", Record({{"42501", "permission denied"}}, "SQLExecute"),
+       ReportOutcomeKind::kReadDenied},
+      {"MariaDB: no right",
+       NativeRecord("42000", 1142, "[ma-3.1.18]SELECT command denied to user 'x'"),
+       ReportOutcomeKind::kReadDenied},
+      {"connection lost", Record({{"08S01", "connection lost"}}),
+       ReportOutcomeKind::kConnectionLost},
+      {"session terminated", Record({{"57P01", "terminating connection"}}),
+       ReportOutcomeKind::kConnectionLost},
+      {"MariaDB: gone away", NativeRecord("HY000", 2006, "[ma-3.1.18]Server has gone away"),
+       ReportOutcomeKind::kConnectionLost},
+      {"statement timeout", Record({{"57014", "canceling statement"}}),
+       ReportOutcomeKind::kStatementEnded},
+      {"MariaDB: time limit",
+       NativeRecord("70100", 1969, "[ma-3.1.18]Query execution was interrupted"),
+       ReportOutcomeKind::kStatementEnded},
+      {"an encoding error", Record({{"22P05", "invalid byte sequence"}}),
+       ReportOutcomeKind::kReadIncomplete},
+  };
+  for (const Case& c : cases) {
+    const app::ReportOutcome outcome = app::ClassifyReadFailure(c.call, "Konfiguration");
+    EXPECT_EQ(outcome.kind, c.kind) << c.description;
+    EXPECT_EQ(outcome.table, "Konfiguration") << c.description;
+  }
+}
+
+TEST(DescribeFailedCall, EveryRecordBoundedAndShownInUtf8) {
+  db::OdbcCallRecord call = Record({{"01000", "first"}, {"08001", std::string(5000, 'x')}});
+  call.diagnostics[0].native_error = 7;
+  const std::string details = app::DescribeFailedCall("Verbindung", call);
+  EXPECT_EQ(details.substr(0, 56), "Verbindung (SQLDriverConnect):\n[01000] (7) first\n[08001]");
+  EXPECT_LT(details.size(), 1700u);
+  db::OdbcCallRecord many = Record({});
+  for (int i = 0; i < 50; ++i) many.diagnostics.push_back({"01000", i, "again"});
+  const std::string bounded = app::DescribeFailedCall("Lesen", many);
+  EXPECT_NE(bounded.find("(42 weitere)"), std::string::npos) << bounded;
 }
 
 TEST(ConnectFailureMessage, NamesTheCauseAndTheDataSource) {

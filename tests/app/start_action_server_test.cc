@@ -93,7 +93,9 @@ class StartActionServerTest : public QObject {
     QVERIFY(watcher_.waitForFinished(30000));
     QCOMPARE(watcher_.exitCode(), 0);
     QCOMPARE(recorder.messages().size(), size_t{1});
-    QCOMPARE(recorder.messages()[0].text, QString::fromUtf8(app::kReadIncompleteMessage));
+    QCOMPARE(recorder.messages()[0].text,
+             QString::fromStdString(app::ReadFailureMessage(app::ReportOutcome(
+                 app::ReportOutcomeKind::kConnectionLost, "", "Einstellungen"))));
     QCOMPARE(recorder.messages()[0].style, ui::kMbOk | ui::kMbIconStop);
     QCOMPARE(ReadFile(report), old_report);
     QCOMPARE(QDir(GuiSandbox::Instance().desktop()).entryList(QDir::Files | QDir::Hidden),

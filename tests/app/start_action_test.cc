@@ -100,14 +100,15 @@ class StartActionTest : public QObject {
       quastor::test::ShownMessage message{};
     } at_message;
     ui::SetMessageOperation([&](const ui::WModelessDialog* owner, unsigned style,
-                                const std::string& caption, const std::string& text) {
+                                const std::string& caption, const std::string& text,
+                                const std::string& details) {
       app::Form1* form = app::main_form;
       at_message.file_written = QFile::exists(ReportPath());
       at_message.connected = form->transaction_1->IsConnected();
       at_message.queries_open =
           form->query_einstellungen->IsOpen() && form->query_konfiguration->IsOpen();
       at_message.message = {owner, style, QString::fromStdString(caption),
-                            QString::fromStdString(text)};
+                            QString::fromStdString(text), QString::fromStdString(details)};
       return ui::kIdOk;
     });
 
@@ -261,6 +262,11 @@ class StartActionTest : public QObject {
     QTest::addColumn<QString>("setup");  // as superuser in the database; %USER% is the role
     QTest::addColumn<bool>("fetchAsItGoes");
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("message");
+    const auto read_failure = [](app::ReportOutcomeKind kind) {
+      return QString::fromStdString(
+          app::ReadFailureMessage(app::ReportOutcome(kind, "", "Konfiguration")));
+    };
     // dba.konfiguration becomes a view over 1000 rows read in the index's order, so that the
     // server computes each row only when the cursor fetches it; reading row 500 ends the
     // session, as an administrator or a restarting server would.
@@ -275,24 +281,26 @@ class StartActionTest : public QObject {
            " dba.bis_500(demoanzahl) AS demoanzahl FROM dba.zeilen;"
            "GRANT SELECT ON dba.konfiguration TO %USER%;"
            "ALTER ROLE %USER% SET enable_sort = off;"
-        << true << QString();
+        << true << QString() << read_failure(app::ReportOutcomeKind::kConnectionLost);
     QTest::newRow("statement timeout of the role")
         << "ALTER TABLE dba.konfiguration RENAME TO zeilen;"
            "CREATE VIEW dba.konfiguration AS SELECT z.* FROM dba.zeilen z, pg_sleep(0.5);"
            "GRANT SELECT ON dba.konfiguration TO %USER%;"
            "ALTER ROLE %USER% SET statement_timeout = '100ms';"
-        << false << QString();
+        << false << QString() << read_failure(app::ReportOutcomeKind::kStatementEnded);
     QTest::newRow("text the session encoding cannot hold")
         << "INSERT INTO dba.einstellungen VALUES ('Firma', 'Kosten 5 €');" << false
-        << "de_DE.ISO-8859-1";
+        << "de_DE.ISO-8859-1" << QString::fromUtf8(app::kReadIncompleteMessage);
     QTest::newRow("no right to read a table")
-        << "REVOKE SELECT ON dba.konfiguration FROM %USER%;" << false << QString();
+        << "REVOKE SELECT ON dba.konfiguration FROM %USER%;" << false << QString()
+        << read_failure(app::ReportOutcomeKind::kReadDenied);
   }
 
   void databaseFailureAfterTheLoginKeepsTheOldReport() {
     QFETCH(QString, setup);
     QFETCH(bool, fetchAsItGoes);
     QFETCH(QString, locale);
+    QFETCH(QString, message);
     QVERIFY(server_.Exec(setup.replace("%USER%", QString::fromStdString(user_)).toStdString(),
                          database_));
     if (fetchAsItGoes) {
@@ -313,9 +321,14 @@ class StartActionTest : public QObject {
     QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
 
     QCOMPARE(recorder_->messages().size(), size_t{1});
-    QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kReadIncompleteMessage));
+    QCOMPARE(recorder_->messages()[0].text, message);
     QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconStop);
     QCOMPARE(recorder_->messages()[0].owner, form);
+    // The driver's own words for support, under the call that failed.
+    QVERIFY2(recorder_->messages()[0].details.startsWith("Lesen der Tabelle DBA."),
+             qPrintable(recorder_->messages()[0].details));
+    QVERIFY2(recorder_->messages()[0].details.contains("\n["),
+             qPrintable(recorder_->messages()[0].details));
     // The session that ends while the cursors are read fails a fetch after rows had come (both
     // cursors share the session); the others fail the statement itself.
     QCOMPARE(form->query_einstellungen->ReadFailed() || form->query_konfiguration->ReadFailed(),
@@ -336,7 +349,12 @@ class StartActionTest : public QObject {
     QTest::keyClicks(Edit(form->textb_passwort), "richtig");
     QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
     QCOMPARE(recorder_->messages().size(), size_t{1});
-    QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kReportFailedMessage));
+    QCOMPARE(recorder_->messages()[0].text,
+             QString::fromStdString(app::WriteFailureMessage(
+                 quastor::report::WriteFault::kFolderMissing, form->desktop_path)));
+    QVERIFY(recorder_->messages()[0].text.startsWith(QString::fromUtf8(app::kReportFailedMessage)));
+    QVERIFY2(recorder_->messages()[0].details.endsWith("BRMSKonf.dat':\nNo such file or directory"),
+             qPrintable(recorder_->messages()[0].details));
     QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconStop);
     QVERIFY(!QFile::exists(ReportPath()));
     QVERIFY(!form->transaction_1->IsConnected());

@@ -184,6 +184,11 @@ case "$scenario" in
   driver-unknown)
     e2e_write_odbc_config "$(e2e_datasource_section BrimselN | sed 's|^Driver=.*|Driver=Nowhere|')"
     ;;
+  server-stopped)
+    # A port on the loopback where nothing listens: the server PC switched off.
+    silent_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
+    ;;
   *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
 esac
 mkdir -p "$work/config" "$work/Schreibtisch"
@@ -281,6 +286,26 @@ case "$scenario" in
   driver-*)
     e2e_type_login_and_start
     expect_driver_box_and_form "$form"
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
+  server-stopped)
+    e2e_type_login_and_start
+    wait_until 30 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
+    box=$(visible_windows '^Quastor - Fehler$' | tail -1)
+    # The cause, not the password; the driver's own words copied with it for support.
+    expect_box_text "$box" "${expected_lead}Der Datenbankserver der Datenquelle 'BrimselN' ist nicht erreichbar"
+    [[ "$box_text" == *"[08001] (101) connection to server at \"127.0.0.1\", port $silent_port failed: Connection refused"* ]] ||
+      fail "the details lack the driver's words: $box_text"
+    e2e_screenshot server-stopped-box
+    focus "$box"
+    xdotool key Return
+    wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
+    kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the box"
+    e2e_request_close "$form"
+    e2e_wait_for_exit 10
+    [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+    [ ! -e "$report_file" ] || fail "a report file was written"
     echo "PASS ($scenario)"
     exit 0
     ;;

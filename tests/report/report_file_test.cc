@@ -123,14 +123,16 @@ TEST_F(WriteReportFileContentTest, ADesktopFarBeyondTwoHundredSixtyBytes) {
 }
 
 TEST_F(WriteReportFileContentTest, MissingFolderOrNoPathFails) {
-  EXPECT_FALSE(WriteReportFileContent(Desktop() + "/missing", "brimseln\n\n"));
-  EXPECT_FALSE(WriteReportFileContent("", "brimseln\n\n"));
+  const WriteResult missing = WriteReportFileContent(Desktop() + "/missing", "brimseln\n\n");
+  EXPECT_EQ(missing.fault, WriteFault::kFolderMissing);
+  EXPECT_EQ(missing.system_message, "No such file or directory");
+  EXPECT_EQ(WriteReportFileContent("", "brimseln\n\n").fault, WriteFault::kFolderMissing);
   EXPECT_TRUE(Entries().isEmpty());
 }
 
 TEST_F(WriteReportFileContentTest, AFolderInPlaceOfTheFileFailsAndStays) {
   ASSERT_TRUE(QDir(folder_.path()).mkdir(kReportFileName));
-  EXPECT_FALSE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_EQ(WriteReportFileContent(Desktop(), "brimseln\n\n").fault, WriteFault::kNameTaken);
   EXPECT_TRUE(QFileInfo(ReportPath()).isDir());
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
@@ -230,7 +232,7 @@ TEST_F(WriteReportFileContentTest, AKilledWriteLeavesOnlyAHiddenLeftoverAndTheOl
 
 TEST_F(WriteReportFileContentTest, PermissionsOfANewAndOfAReplacedReport) {
   const mode_t old_umask = ::umask(027);
-  const bool written = WriteReportFileContent(Desktop(), "brimseln\n\n");
+  const bool written = static_cast<bool>(WriteReportFileContent(Desktop(), "brimseln\n\n"));
   ::umask(old_umask);
   ASSERT_TRUE(written);
   EXPECT_EQ(Permissions(ReportPath()), 0640u) << "a new file: 0666 less the umask";

@@ -41,13 +41,17 @@ class ProtectedTargetTest : public ::testing::Test {
 
 TEST_F(ProtectedTargetTest, WriteProtectedDesktopFolder) {
   ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::ExeOwner));
-  EXPECT_FALSE(WriteReportFileContent(Desktop(), kNewText));
+  const WriteResult result = WriteReportFileContent(Desktop(), kNewText);
+  EXPECT_EQ(result.fault, WriteFault::kFolderNotWritable);
+  EXPECT_EQ(result.system_message, "Permission denied");
   ExpectOldReportUntouched();
 }
 
 TEST_F(ProtectedTargetTest, WriteProtectedReportFile) {
   ASSERT_TRUE(QFile::setPermissions(ReportPath(), QFile::ReadOwner));
-  EXPECT_FALSE(WriteReportFileContent(Desktop(), kNewText));
+  const WriteResult result = WriteReportFileContent(Desktop(), kNewText);
+  EXPECT_EQ(result.fault, WriteFault::kFileWriteProtected);
+  EXPECT_EQ(result.system_message, "Permission denied");
   ExpectOldReportUntouched();
 }
 

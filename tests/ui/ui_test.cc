@@ -125,9 +125,10 @@ class FakePlatform : public ui::Platform {
     journal.push_back("loop ended " + std::to_string(exit_code));
     if (end_ != nullptr) *end_ = exit_code;
   }
-  int ShowMessageBox(ui::DialogWindow* owner, unsigned, const std::string&,
-                     const std::string& text) override {
-    journal.push_back(std::string(owner != nullptr ? "owned" : "unowned") + " box: " + text);
+  int ShowMessageBox(ui::DialogWindow* owner, unsigned, const std::string&, const std::string& text,
+                     const std::string& details) override {
+    journal.push_back(std::string(owner != nullptr ? "owned" : "unowned") + " box: " + text +
+                      (details.empty() ? "" : " {" + details + "}"));
     return box_result;
   }
   bool ShowMessageBoxOffering(ui::DialogWindow* owner, unsigned, const std::string&,
@@ -352,7 +353,7 @@ TEST_F(UiTest, OfferingBoxOwnerRuleAnswerAndReplacements) {
 
   std::vector<std::string> plain;
   ui::SetMessageOperation([&](const ui::WModelessDialog*, unsigned, const std::string& caption,
-                              const std::string& text) {
+                              const std::string& text, const std::string&) {
     plain.push_back(caption + ": " + text);
     return ui::kIdOk;
   });

@@ -111,7 +111,7 @@ TEST_F(ReportFolderTest, RefusedTargetsFailAndStayAsTheyWere) {
   // A write-protected report: the old bytes stay, no temporary file is left.
   Write(Report(), "alter Bericht");
   ASSERT_TRUE(SetFileAttributesA(Report().c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(WriteReportFileContent(folder_, kText));
+  EXPECT_EQ(WriteReportFileContent(folder_, kText).fault, WriteFault::kFileWriteProtected);
   EXPECT_EQ(Read(Report()), "alter Bericht");
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
 
@@ -119,21 +119,23 @@ TEST_F(ReportFolderTest, RefusedTargetsFailAndStayAsTheyWere) {
   SetFileAttributesA(Report().c_str(), FILE_ATTRIBUTE_NORMAL);
   fs::remove(Report());
   fs::create_directory(Report());
-  EXPECT_FALSE(WriteReportFileContent(folder_, kText));
+  EXPECT_EQ(WriteReportFileContent(folder_, kText).fault, WriteFault::kNameTaken);
   EXPECT_TRUE(fs::is_directory(Report()));
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
 
   // No folder at all, or no path.
-  EXPECT_FALSE(WriteReportFileContent(Path("fehlt"), kText));
-  EXPECT_FALSE(WriteReportFileContent("", kText));
+  const WriteResult missing = WriteReportFileContent(Path("fehlt"), kText);
+  EXPECT_EQ(missing.fault, WriteFault::kFolderMissing);
+  EXPECT_NE(missing.system_message.find("(3)"), std::string::npos) << missing.system_message;
+  EXPECT_EQ(WriteReportFileContent("", kText).fault, WriteFault::kFolderMissing);
 }
 
 TEST_F(ReportFolderTest, AFailedWriteRemovesTheTemporaryFileAndKeepsTheOldReport) {
   Write(Report(), "alter Bericht");
-  const bool replaced = ReplaceFileWhole(folder_, kReportFileName, [](const ByteSink& sink) {
+  const WriteResult replaced = ReplaceFileWhole(folder_, kReportFileName, [](const ByteSink& sink) {
     return sink("halb geschrieben") && false;  // gives up after a first piece
   });
-  EXPECT_FALSE(replaced);
+  EXPECT_EQ(replaced.fault, WriteFault::kOther);
   EXPECT_EQ(Read(Report()), "alter Bericht");
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
 }
@@ -171,7 +173,7 @@ TEST_F(ReportFolderTest, ATemporaryFileStillBeingWrittenStays) {
   const HANDLE held = CreateFileA(busy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const bool written = WriteReportFileContent(folder_, kText);
+  const bool written = static_cast<bool>(WriteReportFileContent(folder_, kText));
   CloseHandle(held);
   EXPECT_TRUE(written);
   EXPECT_TRUE(fs::exists(busy));
@@ -185,18 +187,19 @@ TEST_F(ReportFolderTest, RemovedFromAnotherThreadDuringTheWriteNothingStaysButTh
   // The report run's thread writes; the window's thread gets the end of the session.
   std::thread writer([&] {
     const std::string megabyte(1 << 20, 'x');
-    replaced = ReplaceFileWhole(folder_, kReportFileName, [&](const ByteSink& sink) {
-      for (int i = 0; i < 8; ++i) {
-        if (!sink(megabyte)) return false;
-      }
-      SetEvent(written);
-      WaitForSingleObject(removed, 30000);
-      // The write goes on to its end, into a file that is already doomed.
-      for (int i = 0; i < 8; ++i) {
-        if (!sink(megabyte)) return false;
-      }
-      return true;
-    });
+    replaced =
+        static_cast<bool>(ReplaceFileWhole(folder_, kReportFileName, [&](const ByteSink& sink) {
+          for (int i = 0; i < 8; ++i) {
+            if (!sink(megabyte)) return false;
+          }
+          SetEvent(written);
+          WaitForSingleObject(removed, 30000);
+          // The write goes on to its end, into a file that is already doomed.
+          for (int i = 0; i < 8; ++i) {
+            if (!sink(megabyte)) return false;
+          }
+          return true;
+        }));
   });
   const bool writing = WaitForSingleObject(written, 30000) == WAIT_OBJECT_0;
   const std::size_t entries_while_writing = Entries().size();

@@ -197,7 +197,7 @@ struct QuitDuringBox {
   static void CALLBACK ShowBox(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     SetTimer(nullptr, 0, 100, Quit);
-    platform->ShowMessageBox(nullptr, MB_OK, "Box", "Text");
+    platform->ShowMessageBox(nullptr, MB_OK, "Box", "Text", "");
   }
   static void CALLBACK Quit(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);

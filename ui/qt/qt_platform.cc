@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QStringList>
 #include <QTimer>
+#include <QTranslator>
 
 #include <unistd.h>
 #include <cstring>
@@ -44,14 +45,35 @@ QWidget* OwnerWidget(DialogWindow* owner) {
   return owner != nullptr ? static_cast<QtDialogWindow*>(owner)->dialog() : nullptr;
 }
 
+// The labels of the message box's details button in the program's language; Qt's own are
+// English without a translation installed.
+class DetailsButtonGerman : public QTranslator {
+ public:
+  DetailsButtonGerman() { QCoreApplication::installTranslator(this); }
+  DetailsButtonGerman(const DetailsButtonGerman&) = delete;
+  DetailsButtonGerman& operator=(const DetailsButtonGerman&) = delete;
+  ~DetailsButtonGerman() override { QCoreApplication::removeTranslator(this); }
+
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (std::strcmp(context, "QMessageBox") != 0) return QString();
+    if (std::strcmp(source, "Show Details...") == 0) return QStringLiteral("Details einblenden …");
+    if (std::strcmp(source, "Hide Details...") == 0) return QStringLiteral("Details ausblenden …");
+    return QString();
+  }
+};
+
 void RunMessageBox(QMessageBox& box) {
   // Without an owner there is no window to block: make the box modal for the whole program.
   box.setWindowModality(box.parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-  // Ctrl+C copies the message, as a Windows message box does, so that the user can pass it on
-  // to the administrator (Qt does this only on Windows).
+  // Ctrl+C copies the message and its details, as a Windows message box does, so that the user
+  // can pass them on to support (Qt does this only on Windows).
   QShortcut copy(QKeySequence::Copy, &box);
-  QObject::connect(&copy, &QShortcut::activated, &box,
-                   [&box] { QGuiApplication::clipboard()->setText(box.text()); });
+  QObject::connect(&copy, &QShortcut::activated, &box, [&box] {
+    QString text = box.text();
+    if (!box.detailedText().isEmpty()) text += QStringLiteral("\n\n") + box.detailedText();
+    QGuiApplication::clipboard()->setText(text);
+  });
   box.exec();
 }
 
@@ -157,9 +179,11 @@ void QtPlatform::EndMessageLoop(int exit_code) {
 }
 
 int QtPlatform::ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
-                               const std::string& text) {
+                               const std::string& text, const std::string& details) {
+  const DetailsButtonGerman german;
   QMessageBox box(IconOfStyle(style), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, OwnerWidget(owner));
+  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   RunMessageBox(box);
   return kIdOk;
 }

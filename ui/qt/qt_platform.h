@@ -23,7 +23,7 @@ class QtPlatform : public Platform {
   int RunMessageLoop() override;
   void EndMessageLoop(int exit_code) override;
   int ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
-                     const std::string& text) override;
+                     const std::string& text, const std::string& details) override;
   bool ShowMessageBoxOffering(DialogWindow* owner, unsigned style, const std::string& caption,
                               const std::string& text, const std::string& extra_button) override;
   std::unique_ptr<SavedFocus> SaveActiveWindowAndFocus() override;

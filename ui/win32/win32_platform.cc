@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -129,14 +130,52 @@ void Win32Platform::EndMessageLoop(int exit_code) {
 }
 
 int Win32Platform::ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
-                                  const std::string& text) {
+                                  const std::string& text, const std::string& details) {
+  if (!details.empty()) {
+    if (std::optional<int> code = ShowTaskDialogWithDetails(owner, style, caption, text, details)) {
+      return *code;
+    }
+  }
   HWND owner_window = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
+  // Without the task dialog the details stand below the text, where Ctrl+C copies them too.
+  const std::string shown = details.empty() ? text : text + "\n\nDetails:\n" + details;
   BeginMessageBox();
   // The wide box: the texts are UTF-8 and show whole whatever the ANSI code page.
   const int code =
-      MessageBoxW(owner_window, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), style);
+      MessageBoxW(owner_window, Utf8ToWide(shown).c_str(), Utf8ToWide(caption).c_str(), style);
   EndMessageBox();
   return code;
+}
+
+std::optional<int> Win32Platform::ShowTaskDialogWithDetails(DialogWindow* owner, unsigned style,
+                                                            const std::string& caption,
+                                                            const std::string& text,
+                                                            const std::string& details) {
+  const TaskDialogIndirectFunction task_dialog = TaskDialogEntry();
+  if (task_dialog == nullptr) return std::nullopt;
+  const std::wstring wide_caption = Utf8ToWide(caption);
+  const std::wstring wide_text = Utf8ToWide(text);
+  const std::wstring wide_details = Utf8ToWide(details);
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
+  // The details below the buttons, folded until asked for; Esc and the close button as OK.
+  config.dwFlags =
+      TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW | TDF_EXPAND_FOOTER_AREA;
+  config.dwCommonButtons = TDCBF_OK_BUTTON;
+  config.pszWindowTitle = wide_caption.c_str();
+  config.pszMainIcon = TaskDialogIcon(style);
+  config.pszContent = wide_text.c_str();
+  config.pszExpandedInformation = wide_details.c_str();
+  config.pszCollapsedControlText = L"Details einblenden";
+  config.pszExpandedControlText = L"Details ausblenden";
+  config.nDefaultButton = IDOK;
+  int pressed = IDOK;
+  BeginMessageBox();
+  const HRESULT shown = task_dialog(&config, &pressed, nullptr, nullptr);
+  EndMessageBox();
+  if (FAILED(shown)) return std::nullopt;
+  return IDOK;
 }
 
 bool Win32Platform::ShowMessageBoxOffering(DialogWindow* owner, unsigned style,
@@ -146,7 +185,7 @@ bool Win32Platform::ShowMessageBoxOffering(DialogWindow* owner, unsigned style,
   // Without common controls 6 the box has no room for a button of the program's own: the plain
   // box is shown, as before the extra button existed.
   if (task_dialog == nullptr) {
-    ShowMessageBox(owner, style, caption, text);
+    ShowMessageBox(owner, style, caption, text, std::string());
     return false;
   }
   const std::wstring wide_caption = Utf8ToWide(caption);
@@ -171,7 +210,7 @@ bool Win32Platform::ShowMessageBoxOffering(DialogWindow* owner, unsigned style,
   EndMessageBox();
   // A box the system could not make still says what it has to say.
   if (FAILED(shown)) {
-    ShowMessageBox(owner, style, caption, text);
+    ShowMessageBox(owner, style, caption, text, std::string());
     return false;
   }
   return pressed == kExtraButtonId;

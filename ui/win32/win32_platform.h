@@ -22,7 +22,12 @@ class Win32Platform : public Platform {
   int RunMessageLoop() override;
   void EndMessageLoop(int exit_code) override;
   int ShowMessageBox(DialogWindow* owner, unsigned style, const std::string& caption,
-                     const std::string& text) override;
+                     const std::string& text, const std::string& details) override;
+  // A task dialog of common controls 6 whose details unfold below it; nullopt when there is
+  // none to be had (the plain box is shown then).
+  std::optional<int> ShowTaskDialogWithDetails(DialogWindow* owner, unsigned style,
+                                               const std::string& caption, const std::string& text,
+                                               const std::string& details);
   // A task dialog of common controls 6 with a button of its own beside OK.
   bool ShowMessageBoxOffering(DialogWindow* owner, unsigned style, const std::string& caption,
                               const std::string& text, const std::string& extra_button) override;
