@@ -89,10 +89,12 @@ measure_compare() {
   "$bin/bench/bench_make_compare_pair" "$folder/old" "$folder/new" "$rows"
   local old="$folder/old/BRMSKonf.dat" new="$folder/new/BRMSKonf.dat"
   "$checker" "$old" "$new" >/dev/null || { echo "brmskonf-check does not find both unchanged" >&2; exit 1; }
-  "$checker" --compare "$old" "$new" >"$state/$label-lines" && true
+  "$checker" --compare "$old" "$new" >"$state/$label-lines" || [ $? -eq 1 ]
   for _ in $(seq "$runs"); do
     "$measure" "$state/$label-both" "$checker" "$old" "$new" >/dev/null
-    "$measure" "$state/$label-compare" "$checker" --compare "$old" "$new" >/dev/null
+    # Exit code 1 is the compare's "differences", as meant: only 2 and above is a failure.
+    "$measure" "$state/$label-compare" "$checker" --compare "$old" "$new" >/dev/null ||
+      [ $? -eq 1 ] || { echo "brmskonf-check --compare failed on $old $new" >&2; exit 1; }
   done
 }
 
