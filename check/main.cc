@@ -129,20 +129,35 @@ std::optional<int> AnswerHelpOrVersion(const std::vector<std::string>& arguments
   return 0;
 }
 
-// Both files checked as one by one, their lines gathered on the way; compared when both are
-// unchanged.
+// The rows of an unchanged report, from the bytes its check kept; the file is unreadable after
+// all when they cannot be had again.
+void CollectRecords(check::KeptInput& input, check::ReportRecords& records,
+                    check::CheckResult& result) {
+  std::string error;
+  if (check::ReplayLines(input, records, error)) {
+    records.Finish();
+    return;
+  }
+  result = check::CheckResult();
+  result.error = error;
+}
+
+// Both files checked first in constant memory; the rows are held only when both are unchanged
+// reports within the size limit.
 int CompareFiles(const Options& options) {
-  check::ReportRecords old_records;
-  check::ReportRecords new_records;
+  check::KeptInput old_input(options.files[0]);
+  check::KeptInput new_input(options.files[1]);
   check::ComparedFiles files{check::ArgumentToUtf8(options.files[0]),
                              check::ArgumentToUtf8(options.files[1]),
-                             check::CheckReportFile(options.files[0], &old_records),
-                             check::CheckReportFile(options.files[1], &new_records)};
+                             check::CheckInput(old_input, check::kMaxComparedReportSize),
+                             check::CheckInput(new_input, check::kMaxComparedReportSize)};
   check::Comparison comparison;
   if (check::BothUnchanged(files)) {
-    old_records.Finish();
-    new_records.Finish();
-    comparison = check::CompareReports(old_records, new_records);
+    check::ReportRecords old_records;
+    check::ReportRecords new_records;
+    CollectRecords(old_input, old_records, files.old_result);
+    CollectRecords(new_input, new_records, files.new_result);
+    if (check::BothUnchanged(files)) comparison = check::CompareReports(old_records, new_records);
   }
   if (options.json) {
     check::WriteForProgram(check::Stream::kOutput,

@@ -10,6 +10,11 @@
 
 namespace quastor::check {
 
+// The largest report compared: its rows are held in memory (their bytes and about 70 bytes of
+// index and sort key a row), so a larger file, which no installation's report comes near, is
+// refused before it can fill the memory.
+constexpr std::uint64_t kMaxComparedReportSize = 32 * 1024 * 1024;
+
 // A report's lines put back together into what Quastor wrote them from: the data source, the
 // settings "Name;Wert" and the configuration rows "BestellNr;installiert;Demo;DemoAnzahl".
 // A value may hold line breaks and semicolons; the lines are joined back as follows:

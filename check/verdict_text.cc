@@ -1,6 +1,7 @@
 #include "check/verdict_text.h"
 
 #include "check/console.h"
+#include "check/report_compare.h"
 
 #include <cstdio>
 #include <string_view>
@@ -115,6 +116,8 @@ const char* VerdictCode(Verdict verdict) {
       return "changed";
     case Verdict::kNotAReport:
       return "not_a_report";
+    case Verdict::kTooLarge:
+      return "too_large";
     case Verdict::kUnreadable:
       break;
   }
@@ -137,6 +140,8 @@ const char* ReasonCode(Reason reason) {
       return "no_digest_line";
     case Reason::kDigestUpperCase:
       return "digest_upper_case";
+    case Reason::kTooLarge:
+      return "too_large";
     case Reason::kUnreadable:
       break;
   }
@@ -176,6 +181,10 @@ std::string Message(const CheckResult& result) {
       return "kein Bericht: die erste Zeile ist keine Prüfsumme aus 32 Hexadezimalziffern";
     case Reason::kDigestUpperCase:
       return "kein Bericht: die Prüfsumme steht in Großbuchstaben, Quastor schreibt sie klein";
+    case Reason::kTooLarge:
+      return "zu groß zum Vergleichen: mehr als " +
+             std::to_string(kMaxComparedReportSize / (1024 * 1024)) +
+             " MiB (ein Bericht hat selten mehr als 2 MiB)";
     case Reason::kUnreadable:
       break;
   }
@@ -264,7 +273,10 @@ std::string VerdictJsonObject(const std::string& file_name, const CheckResult& r
 int ExitCode(int worst_so_far, Verdict verdict) {
   int code = 0;
   if (verdict == Verdict::kChanged) code = 1;
-  if (verdict == Verdict::kNotAReport || verdict == Verdict::kUnreadable) code = 2;
+  if (verdict == Verdict::kNotAReport || verdict == Verdict::kUnreadable ||
+      verdict == Verdict::kTooLarge) {
+    code = 2;
+  }
   return code > worst_so_far ? code : worst_so_far;
 }
 
