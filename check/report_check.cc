@@ -112,7 +112,9 @@ bool NeedsNarrowedPass(const ReadResult& as_written) {
          DigestHolds(as_written, as_written.stated_digest) == Holds::kNo;
 }
 
-CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
+namespace {
+
+CheckResult JudgeDigest(const ReadResult& as_written, const UndonePasses& undone) {
   switch (as_written.digest_line) {
     case DigestLineKind::kNone:
       return NotAReport(Reason::kEmpty);
@@ -147,6 +149,14 @@ CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
   result.verdict = Verdict::kUnchanged;
   result.reason = Reason::kNone;
   result.contents = as_written.contents;
+  return result;
+}
+
+}  // namespace
+
+CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
+  CheckResult result = JudgeDigest(as_written, undone);
+  result.multi_byte_utf8 = as_written.multi_byte_utf8;
   return result;
 }
 

@@ -42,8 +42,9 @@ struct CheckResult {
   Verdict verdict = Verdict::kUnreadable;
   Reason reason = Reason::kUnreadable;
   Changes changes;
-  ReportContents contents;  // the report's lines, shown only for an unchanged file
-  std::string error;        // the system's message, for kUnreadable
+  ReportContents contents;       // the report's lines, shown only for an unchanged file
+  bool multi_byte_utf8 = false;  // its text is UTF-8 beyond ASCII (see ReadResult)
+  std::string error;             // the system's message, for kUnreadable
 };
 
 // Passes that undo what a tool did to the line ends, each made only where it can help: the

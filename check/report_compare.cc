@@ -315,6 +315,25 @@ void ReportRecords::Finish() {
   row_open_ = false;
 }
 
+void ReportRecords::Recode(const std::function<std::string(std::string_view)>& recode) {
+  data_source_ = recode(data_source_);
+  for (auto& [name, value] : settings_) {
+    name = recode(name);
+    value = recode(value);
+  }
+  std::string rows;
+  std::vector<std::uint64_t> row_ends;
+  row_ends.reserve(row_ends_.size());
+  std::uint64_t begin = 0;
+  for (const std::uint64_t end : row_ends_) {
+    rows += recode(std::string_view(rows_).substr(begin, end - begin));
+    row_ends.push_back(rows.size());
+    begin = end;
+  }
+  rows_ = std::move(rows);
+  row_ends_ = std::move(row_ends);
+}
+
 ReportRecords::Row ReportRecords::row(std::size_t index) const {
   const std::size_t begin = index == 0 ? 0 : row_ends_[index - 1];
   const std::string_view text = std::string_view(rows_).substr(begin, row_ends_[index] - begin);

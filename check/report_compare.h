@@ -3,6 +3,7 @@
 #include "check/report_reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,9 @@ class ReportRecords : public LineSink {
   void LineEnd() override;
   // Ends a row still open at the end of the file; the records are then complete.
   void Finish();
+  // Every value turned into another encoding (the separators, ASCII, stay), so that reports in
+  // different code pages compare by their characters.
+  void Recode(const std::function<std::string(std::string_view)>& recode);
 
   struct Row {
     std::string_view bestell_nr;
@@ -99,6 +103,11 @@ struct Repeated {
 struct Comparison {
   std::vector<Difference> differences;
   std::vector<Repeated> repeated;
+  // The code page of the values (0 before a comparison), and of each file's bytes when they
+  // differed and both were turned into UTF-8 first.
+  unsigned code_page = 0;
+  unsigned old_code_page = 0;
+  unsigned new_code_page = 0;
 };
 
 // The differences, grouped: the data source, the settings (the five in their usual order, then

@@ -62,6 +62,7 @@ void ReportReader::Feed(const unsigned char* data, std::size_t size) {
     size -= used;
   }
   if (!in_text_ || result_.digest_line != DigestLineKind::kDigest) return;
+  utf8_.Feed(data, size);
   while (size > 0) {
     const std::size_t piece = std::min(size, kDecodedPiece);
     FeedText(data, piece);
@@ -319,6 +320,7 @@ ReadResult ReportReader::Finish() {
     md5_.Update(&kLineFeed, 1);
   }
   result_.digest = md5_.Finish();
+  result_.multi_byte_utf8 = utf8_.multi_byte_utf8();
   result_.text_begins_as_written = decoded_total_ >= kUndigestedBytes &&
                                    std::memcmp(first_bytes_, kTextBegins, kUndigestedBytes) == 0;
   return std::move(result_);

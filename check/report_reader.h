@@ -1,5 +1,6 @@
 #pragma once
 
+#include "check/utf8_text.h"
 #include "report/md5.h"
 #include "report/md5_stream.h"
 
@@ -69,6 +70,9 @@ struct ReadResult {
   std::uint64_t doubled_carriage_returns = 0;
   bool carriage_return_line_ends = false;  // a line feed after the first line had a CR before it
 
+  // The text after the first line is valid UTF-8 with a character beyond ASCII.
+  bool multi_byte_utf8 = false;
+
   ReportContents contents;
 };
 
@@ -125,6 +129,7 @@ class ReportReader {
   std::uint64_t decoded_total_ = 0;
   bool line_feed_held_ = false;  // the last decoded byte so far, a line feed, not yet digested
   report::Md5Stream md5_;
+  Utf8Scan utf8_;
   unsigned char first_bytes_[3] = {};
 
   // The line being kept for the display: 0 the data source, then the settings.

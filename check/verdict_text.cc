@@ -2,6 +2,7 @@
 
 #include "check/console.h"
 #include "check/report_compare.h"
+#include "check/utf8_text.h"
 
 #include <cstdio>
 #include <string_view>
@@ -11,33 +12,6 @@ namespace quastor::check {
 namespace {
 
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
-
-// The length of the valid UTF-8 sequence at the start of `text`, 0 when it is not one.
-std::size_t ValidSequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 // A value for the line: control characters written out, so that a report cannot steer the
 // terminal.
@@ -197,7 +171,7 @@ std::string ValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const std::size_t length = ValidSequenceLength(text);
+    const std::size_t length = ValidUtf8SequenceLength(text);
     if (length == 0) {
       out += kReplacementCharacter;
       text.remove_prefix(1);
@@ -209,8 +183,18 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
+unsigned ShownCodePage(const CheckResult& result, const DisplayOptions& options) {
+  if (options.code_page != 0) return options.code_page;
+  return result.multi_byte_utf8 ? 65001 : 1252;
+}
+
+std::string CodePageText(unsigned code_page) {
+  return std::to_string(code_page) + (code_page == 65001 ? " (UTF-8)" : "");
+}
+
 std::string VerdictLine(const std::string& file_name, const CheckResult& result,
-                        const DisplayOptions& options) {
+                        const DisplayOptions& given) {
+  const DisplayOptions options{ShownCodePage(result, given)};
   std::string line = ValidUtf8(file_name) + ": " + Message(result);
   if (result.verdict == Verdict::kUnchanged) {
     const ReportContents& contents = result.contents;
@@ -221,6 +205,7 @@ std::string VerdictLine(const std::string& file_name, const CheckResult& result,
     }
     line += "; Konfigurationszeilen: " + std::to_string(contents.configuration_rows);
     if (contents.truncated) line += " (lange Werte gekürzt)";
+    if (options.code_page != 1252) line += "; Codepage: " + CodePageText(options.code_page);
   }
   line += '\n';
   return line;
@@ -232,7 +217,8 @@ std::string VerdictJson(const std::string& file_name, const CheckResult& result,
 }
 
 std::string VerdictJsonObject(const std::string& file_name, const CheckResult& result,
-                              const DisplayOptions& options) {
+                              const DisplayOptions& given) {
+  const DisplayOptions options{ShownCodePage(result, given)};
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
   std::string json = "{\"file\":";
   json.append(JsonString(file_name)).append(",\"verdict\":\"").append(VerdictCode(result.verdict));
@@ -254,6 +240,9 @@ std::string VerdictJsonObject(const std::string& file_name, const CheckResult& r
     first = false;
   }
   json += "],\"message\":" + JsonString(Message(result));
+  json += ",\"code_page\":" + std::to_string(options.code_page);
+  json +=
+      given.code_page != 0 ? ",\"code_page_from\":\"option\"" : ",\"code_page_from\":\"report\"";
   if (result.verdict == Verdict::kUnchanged) {
     const ReportContents& contents = result.contents;
     const auto text = [&](const std::string& bytes) { return JsonValue(bytes, options); };

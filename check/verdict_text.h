@@ -3,13 +3,21 @@
 #include "check/report_check.h"
 
 #include <string>
+#include <string_view>
 
 namespace quastor::check {
 
-// How the values of a report are shown: the Windows code page the sender's bytes are in.
+// How the values of a report are shown: the Windows code page the sender's bytes are in, 0 to
+// tell it from the report.
 struct DisplayOptions {
-  unsigned code_page = 1252;
+  unsigned code_page = 0;
 };
+
+// The code page a report's values are shown in: the one given, else UTF-8 (65001) for a text
+// that is valid UTF-8 beyond ASCII (the Linux program's), else 1252 (the Windows program's).
+unsigned ShownCodePage(const CheckResult& result, const DisplayOptions& options);
+// "65001 (UTF-8)", "1250", for the line.
+std::string CodePageText(unsigned code_page);
 
 // One line for a person, in German and UTF-8, with its line feed: the file's name, the verdict
 // and, for an unchanged report, its data source, settings and number of configuration rows.

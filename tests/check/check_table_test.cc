@@ -186,11 +186,16 @@ TEST_P(CheckTableTest, VerdictReasonAndExitCodeOfEachAlteration) {
       EXPECT_EQ(run.exit_code, expected.exit_code);
       if (expected.exit_code != 0) continue;
 
-      // The unchanged report's lines, its values decoded from the code page the driver delivered
-      // them in (SQLite: as stored, UTF-8).
+      // The unchanged report's lines, its values decoded without an option from the code page
+      // the driver delivered them in: UTF-8 as SQLite stores it and as psqlODBC gives it on
+      // Linux, the ANSI code page (1252) under Wine. Only the tables with text beyond ASCII
+      // tell.
       const unsigned code_page = IsPostgres() ? test::PostgresTextCodePage() : 65001;
-      const test::ProgramOutput shown = test::RunProgram(
-          CheckProgram(), {"--json", "--code-page", std::to_string(code_page), file});
+      const test::ProgramOutput shown = test::RunProgram(CheckProgram(), {"--json", file});
+      if (kind == Kind::kRows || kind == Kind::kCrLf) {
+        EXPECT_EQ(JsonField(shown.output, "code_page"), std::to_string(code_page));
+      }
+      EXPECT_EQ(JsonField(shown.output, "code_page_from"), "\"report\"");
       const std::string rows = JsonField(shown.output, "configuration_rows");
       EXPECT_EQ(JsonField(shown.output, "data_source"),
                 IsPostgres() ? "\"brimseln\"" : "\"brimsel.db\"");
@@ -221,11 +226,18 @@ TEST_P(CheckTableTest, VerdictReasonAndExitCodeOfEachAlteration) {
           EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
           break;
       }
-      // The line for a person says the same.
+      // The line for a person says the same, and names a code page other than 1252.
       const test::ProgramOutput line = test::RunProgram(CheckProgram(), {file});
       EXPECT_NE(line.output.find(": unver\xC3\xA4ndert. Datenquelle: brimsel"), std::string::npos)
           << line.output;
       EXPECT_EQ(line.exit_code, 0);
+      if (kind == Kind::kRows) {
+        EXPECT_NE(line.output.find("Firma: M\xC3\xBCller & S\xC3\xB6hne;"), std::string::npos)
+            << line.output;
+        EXPECT_EQ(line.output.find("; Codepage: 65001 (UTF-8)\n") != std::string::npos,
+                  code_page == 65001)
+            << line.output;
+      }
     }
   }
 
@@ -264,6 +276,7 @@ TEST(CheckCommandLineTest, CodePagesHelpAndVersion) {
 
   // 0xFC is "ü" in 1252; 0xB9 is "¹" in 1252 and "ą" in 1250. An escape stays visible.
   const test::ProgramOutput cp1252 = test::RunProgram(CheckProgram(), {"--json", file});
+  EXPECT_EQ(JsonField(cp1252.output, "code_page"), "1252");
   EXPECT_NE(cp1252.output.find("\"value\":\"M\xC3\xBCller\""), std::string::npos) << cp1252.output;
   EXPECT_NE(cp1252.output.find("\"value\":\"\xC2\xB9\\u001b[2J\""), std::string::npos)
       << cp1252.output;
@@ -271,6 +284,8 @@ TEST(CheckCommandLineTest, CodePagesHelpAndVersion) {
       test::RunProgram(CheckProgram(), {"--code-page=1250", "--json", file});
   EXPECT_NE(cp1250.output.find("\"value\":\"\xC4\x85\\u001b[2J\""), std::string::npos)
       << cp1250.output;
+  EXPECT_EQ(JsonField(cp1250.output, "code_page"), "1250");
+  EXPECT_EQ(JsonField(cp1250.output, "code_page_from"), "\"option\"");
   EXPECT_EQ(cp1250.exit_code, 0);
   // The line for a person (UTF-8 where the output is not a terminal) escapes it too.
   const test::ProgramOutput line = test::RunProgram(CheckProgram(), {file});

@@ -198,11 +198,19 @@ class CompareTableTest : public ::testing::TestWithParam<const char*> {
     return file;
   }
 
+  // Without --code-page: each report's code page is told from its bytes.
   std::vector<std::string> Run(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(),
-                     {"--compare", "--code-page",
-                      std::to_string(IsPostgres() ? test::PostgresTextCodePage() : 65001)});
+    arguments.insert(arguments.begin(), "--compare");
     return arguments;
+  }
+
+  // The code page the driver delivered the text in: UTF-8 as SQLite stores it and as psqlODBC
+  // gives it on Linux, the ANSI code page under Wine; the lines name it when it is not 1252.
+  std::string CodePageLine() const {
+    const unsigned code_page = IsPostgres() ? test::PostgresTextCodePage() : 65001;
+    if (code_page == 1252) return "";
+    return "Codepage der Werte: " + std::to_string(code_page) +
+           (code_page == 65001 ? " (UTF-8)" : "") + "\n";
   }
 
   test::TempDir folder_;
@@ -233,7 +241,7 @@ TEST_P(CompareTableTest, DifferencesAndExitCodeOfEachPair) {
         test::RunProgram(test::CheckProgram(), Run({"--json", old_file, new_file}));
     EXPECT_EQ(json.exit_code, pair.exit_code) << json.output;
     if (pair.expected_text != nullptr) {
-      EXPECT_EQ(shown.output, pair.expected_text);
+      EXPECT_EQ(shown.output, pair.expected_text + (pair.exit_code == 1 ? CodePageLine() : ""));
       EXPECT_EQ(test::JsonField(json.output, "compared"), "true") << json.output;
       continue;
     }
