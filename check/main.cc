@@ -30,7 +30,7 @@ struct Options {
 
 // One line on standard error, as Quastor refuses an argument.
 void Refuse(const std::string& what) {
-  check::WriteForPerson(check::Stream::kError, "brmskonf-check: " + check::ValidUtf8(what) +
+  check::WriteForPerson(check::Stream::kError, "brmskonf-check: " + check::ShownName(what) +
                                                    " (Aufruf: siehe brmskonf-check --help)\n");
 }
 

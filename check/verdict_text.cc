@@ -13,27 +13,55 @@ namespace {
 
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 
-// A value for the line: control characters written out, so that a report cannot steer the
-// terminal.
-std::string Printable(std::string_view utf8) {
+std::string Escaped(unsigned char byte) {
+  switch (byte) {
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+  }
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  return escaped;
+}
+
+// Text for the line, any bytes: control characters (C0, DEL and the C1 range, which some
+// terminals obey too) and bytes that are no UTF-8 written out, so that neither a report nor a
+// file's name can steer the terminal or break the line.
+std::string Printable(std::string_view text) {
   std::string out;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\r') {
-      out += "\\r";
-    } else if (byte == '\n') {
-      out += "\\n";
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = ValidUtf8SequenceLength(text);
+    const auto byte = static_cast<unsigned char>(text[0]);
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+    if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      out += Escaped(byte);
+      text.remove_prefix(1);
+    } else if (c1) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned char>(text[1]));
       out += escaped;
+      text.remove_prefix(2);
     } else {
-      out += c;
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
     }
   }
   return out;
+}
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * bytes.size());
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0x0F];
+  }
+  return hex;
 }
 
 }  // namespace
@@ -167,6 +195,8 @@ std::string Message(const CheckResult& result) {
 
 }  // namespace
 
+std::string ShownName(std::string_view name) { return Printable(name); }
+
 std::string ValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -195,7 +225,7 @@ std::string CodePageText(unsigned code_page) {
 std::string VerdictLine(const std::string& file_name, const CheckResult& result,
                         const DisplayOptions& given) {
   const DisplayOptions options{ShownCodePage(result, given)};
-  std::string line = ValidUtf8(file_name) + ": " + Message(result);
+  std::string line = ShownName(file_name) + ": " + Message(result);
   if (result.verdict == Verdict::kUnchanged) {
     const ReportContents& contents = result.contents;
     const auto shown = [&](const std::string& bytes) { return ShownValue(bytes, options); };
@@ -221,7 +251,9 @@ std::string VerdictJsonObject(const std::string& file_name, const CheckResult& r
   const DisplayOptions options{ShownCodePage(result, given)};
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
   std::string json = "{\"file\":";
-  json.append(JsonString(file_name)).append(",\"verdict\":\"").append(VerdictCode(result.verdict));
+  json.append(JsonString(file_name)).append(",\"file_hex\":");
+  json.append(ValidUtf8(file_name) == file_name ? "null" : "\"" + HexBytes(file_name) + "\"");
+  json.append(",\"verdict\":\"").append(VerdictCode(result.verdict));
   const char* reason = ReasonCode(result.reason);
   json.append("\",\"reason\":");
   if (reason != nullptr) {

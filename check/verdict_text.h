@@ -24,7 +24,9 @@ std::string CodePageText(unsigned code_page);
 std::string VerdictLine(const std::string& file_name, const CheckResult& result,
                         const DisplayOptions& options);
 
-// The same as one JSON object on one line, with its line feed.
+// The same as one JSON object on one line, with its line feed. "file" is the name as UTF-8;
+// when the name is no valid UTF-8 (each invalid byte then stands as U+FFFD there), "file_hex"
+// holds its bytes as hexadecimal digits, else null.
 std::string VerdictJson(const std::string& file_name, const CheckResult& result,
                         const DisplayOptions& options);
 
@@ -42,6 +44,10 @@ std::string JsonString(std::string_view utf8);
 // The process's exit code for all verdicts: 2 when any file is no report or unreadable, else 1
 // when any is changed, else 0.
 int ExitCode(int worst_so_far, Verdict verdict);
+
+// A file's name (or any text) for the line: control characters and bytes that are no UTF-8
+// written out as a value's are (\r, \n, \t, \xHH, \u0080 to \u009F).
+std::string ShownName(std::string_view name);
 
 // Text that may hold any bytes as valid UTF-8: each invalid sequence becomes U+FFFD.
 std::string ValidUtf8(std::string_view text);
