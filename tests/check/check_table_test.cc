@@ -217,12 +217,16 @@ TEST_P(CheckTableTest, VerdictReasonAndExitCodeOfEachAlteration) {
           EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
           break;
         case Kind::kCrLf:
-          // The value's line break is CR LF again.
-          EXPECT_NE(shown.output.find("{\"name\":\"Firma\",\"value\":\"M\xC3\xBCller\\r"),
+          // The value's line break is CR LF again, within its setting and its row: two rows, as
+          // the table holds.
+          EXPECT_NE(shown.output.find("{\"name\":\"Firma\",\"value\":\"M\xC3\xBCller\\r\\n& "
+                                      "S\xC3\xB6hne\"}"),
                     std::string::npos)
               << shown.output;
+          EXPECT_EQ(rows, "2");
           break;
         case Kind::kLongCrLf:
+          EXPECT_EQ(rows, std::to_string(kLongRows));
           EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
           break;
       }
