@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quastor::check {
@@ -44,6 +46,10 @@ struct InputFile::Handle {
   int descriptor = -1;
   bool owned = true;  // standard input stays open
   bool seekable = false;
+  // A file on disk is read up to the size it had when it was opened: one read call for a small
+  // report, without a second one that finds the end (a file still being written gives no more).
+  std::uint64_t size = 0;  // 0: read to the end the system reports
+  std::uint64_t position = 0;
   ~Handle() {
     if (owned && descriptor >= 0) close(descriptor);
   }
@@ -70,7 +76,8 @@ InputFile::InputFile(const std::string& path) {
     handle_.reset();
     return;
   }
-  handle_->seekable = S_ISREG(status.st_mode) && lseek(descriptor, 0, SEEK_CUR) == 0;
+  handle_->seekable = S_ISREG(status.st_mode);
+  if (handle_->seekable) handle_->size = static_cast<std::uint64_t>(status.st_size);
   // Read once from start to end: the kernel may read ahead and drop pages behind. A small
   // report is read in one call, where the advice would cost more than it saves.
   if (handle_->seekable && status.st_size > 1024 * 1024) {
@@ -86,6 +93,7 @@ bool InputFile::seekable() const { return handle_ && handle_->seekable; }
 
 bool InputFile::Rewind() {
   if (!seekable()) return false;
+  handle_->position = 0;
   if (lseek(handle_->descriptor, 0, SEEK_SET) == 0) return true;
   error_ = Describe(errno);
   return false;
@@ -93,9 +101,15 @@ bool InputFile::Rewind() {
 
 long long InputFile::Read(unsigned char* buffer, std::size_t size) {
   if (!handle_) return -1;
+  if (handle_->size != 0) {
+    if (handle_->position >= handle_->size) return 0;
+    size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, handle_->size - handle_->position));
+  }
   int error = 0;
   const long long count = ReadDescriptor(handle_->descriptor, buffer, size, error);
   if (count < 0) error_ = Describe(error);
+  if (count > 0) handle_->position += static_cast<std::uint64_t>(count);
   return count;
 }
 

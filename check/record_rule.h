@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quastor::check {
@@ -49,7 +52,7 @@ class RowRule {
   // The same rule for a whole line of at most kWholeLineMax bytes that begins a row, judged in a
   // few word operations: the bulk of a report is such lines. `line` must have 32 readable bytes.
   static constexpr std::size_t kWholeLineMax = 30;
-  static bool LineIsCompleteRow(const unsigned char* line, std::size_t size);
+  static inline bool LineIsCompleteRow(const unsigned char* line, std::size_t size);
 
  private:
   enum class Field : unsigned char { kEmpty, kMinus, kDigits, kOther };
@@ -59,5 +62,63 @@ class RowRule {
   bool first_field_decimal_ = false;
   Field field_ = Field::kEmpty;  // the field after the last semicolon (or the first)
 };
+
+namespace row_rule_detail {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// One bit for each byte of the word (bit i for byte i) whose high bit is set in `marks`.
+inline std::uint32_t PackedBits(std::uint64_t marks) {
+  return static_cast<std::uint32_t>(((marks >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+// The bytes equal to `value`, exactly (no borrow between bytes).
+inline std::uint64_t EqualBytes(std::uint64_t word, unsigned char value) {
+  const std::uint64_t differ = word ^ (kOnes * value);
+  return ~(((differ & kLow7) + kLow7) | differ) & kHighs;
+}
+
+inline std::uint64_t DigitBytes(std::uint64_t word) {
+  const std::uint64_t low = word & kLow7;
+  const std::uint64_t at_least_0 = low + kOnes * (0x80 - '0');
+  const std::uint64_t beyond_9 = low + kOnes * (0x80 - '9' - 1);
+  return at_least_0 & ~beyond_9 & ~word & kHighs;
+}
+
+// Whether the bytes [begin, end) of the line are "%d": digits, after an optional minus.
+inline bool DecimalField(std::uint32_t digits, const unsigned char* line, std::size_t begin,
+                         std::size_t end) {
+  if (begin < end && line[begin] == '-') ++begin;
+  if (begin >= end) return false;
+  const std::uint32_t field = ((std::uint32_t{1} << (end - begin)) - 1) << begin;
+  return (digits & field) == field;
+}
+
+}  // namespace row_rule_detail
+
+// Inline: it runs once for each line of the bulk of a report.
+inline bool RowRule::LineIsCompleteRow(const unsigned char* line, std::size_t size) {
+  using namespace row_rule_detail;
+  if (size > kWholeLineMax) return false;
+  // Two words cover the lines of most rows; the branch to the other two is well predicted.
+  std::uint32_t semicolons = 0;
+  std::uint32_t digits = 0;
+  for (std::size_t at = 0; at < (size > 16 ? 32u : 16u); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line + at, 8);
+    semicolons |= PackedBits(EqualBytes(word, ';')) << at;
+    digits |= PackedBits(DigitBytes(word)) << at;
+  }
+  semicolons &= (std::uint32_t{1} << size) - 1;
+  // At least three semicolons: two of them cleared, one is left.
+  const std::uint32_t after_two =
+      semicolons & (semicolons - 1) & ((semicolons & (semicolons - 1)) - 1);
+  if (after_two == 0) return false;
+  const std::size_t first = static_cast<std::size_t>(std::countr_zero(semicolons));
+  const std::size_t last = 31 - static_cast<std::size_t>(std::countl_zero(semicolons));
+  return DecimalField(digits, line, 0, first) && DecimalField(digits, line, last + 1, size);
+}
 
 }  // namespace quastor::check
