@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace quastor {
@@ -294,6 +295,26 @@ TEST(CheckCommandLineTest, CodePagesHelpAndVersion) {
   // The line for a person (UTF-8 where the output is not a terminal) escapes it too.
   const test::ProgramOutput line = test::RunProgram(CheckProgram(), {file});
   EXPECT_NE(line.output.find("Ort: \xC2\xB9\\x1B[2J;"), std::string::npos) << line.output;
+
+  // A name beyond ASCII and beyond the ANSI code page: shown as given, and in the JSON as UTF-8
+  // with no byte form beside it.
+  const std::filesystem::path named = std::filesystem::path(desktop.path()) /
+                                      std::filesystem::path(u8"\u0141\u00F3d\u017A Bericht.dat");
+  std::error_code copy_error;
+  std::filesystem::copy_file(file, named, copy_error);
+  ASSERT_FALSE(copy_error) << copy_error.message();
+  const std::string named_argument = desktop.path() +
+                                     "/\xC5\x81\xC3\xB3"
+                                     "d\xC5\xBA Bericht.dat";
+  const test::ProgramOutput named_line = test::RunProgram(CheckProgram(), {named_argument});
+  EXPECT_EQ(named_line.output.rfind(named_argument + ": unver\xC3\xA4ndert.", 0), 0u)
+      << named_line.output;
+  const test::ProgramOutput named_json =
+      test::RunProgram(CheckProgram(), {"--json", named_argument});
+  EXPECT_NE(named_json.output.find("\xC5\x81\xC3\xB3"
+                                   "d\xC5\xBA Bericht.dat\",\"file_hex\":null,"),
+            std::string::npos)
+      << named_json.output;
 
   // Refused: an unknown code page, an unknown option, no file at all; nothing on stdout.
   for (const std::vector<std::string>& arguments :
