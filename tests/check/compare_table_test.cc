@@ -273,6 +273,23 @@ TEST_P(CompareTableTest, DifferencesAndExitCodeOfEachPair) {
       << json.output;
   EXPECT_NE(json.output.find("\"old\":{\"file\":"), std::string::npos) << json.output;
 
+  // A newer report from the Windows program (cp1252) against the older one in UTF-8: compared
+  // by characters, so "Müller" in either is the same value.
+  if (!IsPostgres()) {
+    const test::TempDir desktop;
+    ASSERT_TRUE(report::WriteReportFileContent(
+        desktop.path(),
+        "brimsel.db\nVersion;7.4.2\nFirma;M\xFCller\nStrasse;Hauptstr. 1\nOrt;K\xF6ln\n\n"
+        "7;J;J;2\n1005;J;N;0\n1020;N;J;30\n"));
+    const test::ProgramOutput across = test::RunProgram(
+        test::CheckProgram(), Run({old_file, desktop.File(report::kReportFileName)}));
+    EXPECT_EQ(across.exit_code, 1);
+    EXPECT_EQ(across.output,
+              "Einstellung Ort ge\xC3\xA4ndert: \xE2\x80\x9EKoeln\xE2\x80\x9C \xE2\x86\x92 "
+              "\xE2\x80\x9EK\xC3\xB6ln\xE2\x80\x9C\n"
+              "Codepage der Werte: alt 65001 (UTF-8), neu 1252, beide als UTF-8 verglichen\n");
+  }
+
   // The command line: two files and no more, and a file that cannot be read.
   EXPECT_EQ(test::RunProgram(test::CheckProgram(), {"--compare", old_file}).exit_code, 2);
   EXPECT_EQ(
