@@ -91,6 +91,16 @@ std::string RepeatedLine(const Repeated& repeated, const DisplayOptions& options
          "-mal); verglichen in der Reihenfolge der Dateien\n";
 }
 
+// Which code page the values were shown in, when it is not 1252.
+std::string CodePageLine(const Comparison& comparison) {
+  if (comparison.old_code_page != 0) {
+    return "Codepage der Werte: alt " + CodePageText(comparison.old_code_page) + ", neu " +
+           CodePageText(comparison.new_code_page) + ", beide als UTF-8 verglichen\n";
+  }
+  if (comparison.code_page == 1252) return "";
+  return "Codepage der Werte: " + CodePageText(comparison.code_page) + "\n";
+}
+
 std::string NullOr(bool present, const std::string& json) { return present ? json : "null"; }
 
 std::string DifferenceJson(const Difference& difference, const DisplayOptions& options) {
@@ -148,13 +158,14 @@ std::string ComparisonText(const ComparedFiles& files, const Comparison& compari
   if (comparison.differences.empty() && comparison.repeated.empty()) {
     return "keine Unterschiede\n";
   }
+  const DisplayOptions values{comparison.code_page};
   std::string text;
   for (const Difference& difference : comparison.differences) {
-    text += DifferenceLine(difference, options);
+    text += DifferenceLine(difference, values);
   }
   if (comparison.differences.empty()) text += "keine Unterschiede\n";
-  for (const Repeated& repeated : comparison.repeated) text += RepeatedLine(repeated, options);
-  return text;
+  for (const Repeated& repeated : comparison.repeated) text += RepeatedLine(repeated, values);
+  return text + CodePageLine(comparison);
 }
 
 std::string ComparisonJson(const ComparedFiles& files, const Comparison& comparison,
@@ -163,11 +174,13 @@ std::string ComparisonJson(const ComparedFiles& files, const Comparison& compari
   std::string json = "{\"old\":" + VerdictJsonObject(files.old_name, files.old_result, options) +
                      ",\"new\":" + VerdictJsonObject(files.new_name, files.new_result, options);
   json += std::string(",\"compared\":") + (compared ? "true" : "false");
+  const DisplayOptions values{comparison.code_page};
+  json += ",\"code_page\":" + NullOr(compared, std::to_string(comparison.code_page));
   json += ",\"differences\":" + JsonArray(comparison.differences, [&](const Difference& d) {
-            return DifferenceJson(d, options);
+            return DifferenceJson(d, values);
           });
   json += ",\"repeated\":" + JsonArray(comparison.repeated,
-                                       [&](const Repeated& r) { return RepeatedJson(r, options); });
+                                       [&](const Repeated& r) { return RepeatedJson(r, values); });
   return json + "}\n";
 }
 

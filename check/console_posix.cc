@@ -7,7 +7,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace quastor::check {
 namespace {
@@ -63,18 +66,32 @@ std::string CodePageName(unsigned code_page) {
   return "CP" + std::to_string(code_page);
 }
 
-std::string ConsoleCodeset() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && *codeset != '\0' ? codeset : "ANSI_X3.4-1968";
+// Taken once: the locale does not change while the program runs.
+const std::string& ConsoleCodeset() {
+  static const std::string codeset = [] {
+    const char* name = nl_langinfo(CODESET);
+    return std::string(name != nullptr && *name != '\0' ? name : "ANSI_X3.4-1968");
+  }();
+  return codeset;
 }
 
 bool ConsoleIsUtf8() { return ConsoleCodeset() == "UTF-8"; }
 
+// One converter for each pair of character sets, opened at its first use: a run over many
+// files opens none per value.
+Converter& CachedConverter(const std::string& to, const std::string& from) {
+  static std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> converters;
+  std::unique_ptr<Converter>& converter = converters[{to, from}];
+  if (!converter) converter = std::make_unique<Converter>(to, from);
+  return *converter;
+}
+
 std::FILE* File(Stream stream) { return stream == Stream::kOutput ? stdout : stderr; }
 
+// Standard output keeps the C library's buffer (a line at a time into a terminal), flushed when
+// the program ends; standard error is unbuffered.
 void WriteBytes(Stream stream, std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), File(stream));
-  std::fflush(File(stream));
 }
 
 }  // namespace
@@ -87,14 +104,16 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 std::string ArgumentToUtf8(const std::string& argument) {
   if (ConsoleIsUtf8()) return argument;
-  Converter converter("UTF-8", ConsoleCodeset());
+  Converter& converter = CachedConverter("UTF-8", ConsoleCodeset());
   return converter.ok() ? converter.Convert(argument, kReplacementCharacter) : argument;
 }
 
-bool CodePageKnown(unsigned code_page) { return Converter("UTF-8", CodePageName(code_page)).ok(); }
+bool CodePageKnown(unsigned code_page) {
+  return CachedConverter("UTF-8", CodePageName(code_page)).ok();
+}
 
 std::string DecodeToUtf8(std::string_view bytes, unsigned code_page) {
-  Converter converter("UTF-8", CodePageName(code_page));
+  Converter& converter = CachedConverter("UTF-8", CodePageName(code_page));
   if (!converter.ok()) return std::string();
   return converter.Convert(bytes, kReplacementCharacter);
 }
@@ -105,7 +124,7 @@ void WriteForPerson(Stream stream, std::string_view utf8) {
     return;
   }
   // "ä" as "a" or "?" in an ASCII terminal, rather than bytes it would show as garbage.
-  Converter converter(ConsoleCodeset() + "//TRANSLIT", "UTF-8");
+  Converter& converter = CachedConverter(ConsoleCodeset() + "//TRANSLIT", "UTF-8");
   WriteBytes(stream, converter.ok() ? converter.Convert(utf8, "?") : std::string(utf8));
 }
 

@@ -30,7 +30,7 @@ struct Options {
 
 // One line on standard error, as Quastor refuses an argument.
 void Refuse(const std::string& what) {
-  check::WriteForPerson(check::Stream::kError, "brmskonf-check: " + check::ValidUtf8(what) +
+  check::WriteForPerson(check::Stream::kError, "brmskonf-check: " + check::ShownName(what) +
                                                    " (Aufruf: siehe brmskonf-check --help)\n");
 }
 
@@ -116,7 +116,11 @@ std::optional<int> AnswerHelpOrVersion(const std::vector<std::string>& arguments
           "\n"
           "  --json              je Datei ein JSON-Objekt in einer Zeile (UTF-8)\n"
           "  --code-page NUMMER  Codepage des Absenders für die Anzeige der Werte\n"
-          "                      (Windows-Nummer, Vorgabe 1252)\n"
+          "                      (Windows-Nummer). Ohne die Option: 65001 (UTF-8), wenn\n"
+          "                      der Bericht gültiges UTF-8 mit Zeichen über ASCII ist\n"
+          "                      (vom Linux-Programm), sonst 1252 (vom Windows-Programm)\n"
+          "\n"
+          "  DATEI \"-\" liest die Standardeingabe; Pipes und FIFOs werden einmal gelesen.\n"
           "\n"
           "  --compare ALT NEU   prüft beide Dateien und gibt, wenn beide unverändert sind,\n"
           "                      je Unterschied eine Zeile aus: Datenquelle, Einstellungen\n"
@@ -129,20 +133,63 @@ std::optional<int> AnswerHelpOrVersion(const std::vector<std::string>& arguments
   return 0;
 }
 
-// Both files checked as one by one, their lines gathered on the way; compared when both are
-// unchanged.
+// The rows of an unchanged report, from the bytes its check kept; the file is unreadable after
+// all when they cannot be had again.
+void CollectRecords(check::KeptInput& input, check::ReportRecords& records,
+                    check::CheckResult& result) {
+  std::string error;
+  if (check::ReplayLines(input, records, error)) {
+    records.Finish();
+    return;
+  }
+  result = check::CheckResult();
+  result.error = error;
+}
+
+// The values compared in each file's code page; when the two differ (a report from each
+// platform), both are turned into UTF-8 first.
+check::Comparison CompareInOneCodePage(const check::ComparedFiles& files,
+                                       check::ReportRecords& old_records,
+                                       check::ReportRecords& new_records,
+                                       const check::DisplayOptions& display) {
+  const unsigned old_code_page = check::ShownCodePage(files.old_result, display);
+  const unsigned new_code_page = check::ShownCodePage(files.new_result, display);
+  if (old_code_page == new_code_page) {
+    check::Comparison comparison = check::CompareReports(old_records, new_records);
+    comparison.code_page = old_code_page;
+    return comparison;
+  }
+  for (const auto& [records, code_page] :
+       {std::pair{&old_records, old_code_page}, std::pair{&new_records, new_code_page}}) {
+    records->Recode([code_page = code_page](std::string_view bytes) {
+      return check::DecodeToUtf8(bytes, code_page);
+    });
+  }
+  check::Comparison comparison = check::CompareReports(old_records, new_records);
+  comparison.code_page = 65001;
+  comparison.old_code_page = old_code_page;
+  comparison.new_code_page = new_code_page;
+  return comparison;
+}
+
+// Both files checked first in constant memory; the rows are held only when both are unchanged
+// reports within the size limit.
 int CompareFiles(const Options& options) {
-  check::ReportRecords old_records;
-  check::ReportRecords new_records;
+  check::KeptInput old_input(options.files[0]);
+  check::KeptInput new_input(options.files[1]);
   check::ComparedFiles files{check::ArgumentToUtf8(options.files[0]),
                              check::ArgumentToUtf8(options.files[1]),
-                             check::CheckReportFile(options.files[0], &old_records),
-                             check::CheckReportFile(options.files[1], &new_records)};
+                             check::CheckInput(old_input, check::kMaxComparedReportSize),
+                             check::CheckInput(new_input, check::kMaxComparedReportSize)};
   check::Comparison comparison;
   if (check::BothUnchanged(files)) {
-    old_records.Finish();
-    new_records.Finish();
-    comparison = check::CompareReports(old_records, new_records);
+    check::ReportRecords old_records;
+    check::ReportRecords new_records;
+    CollectRecords(old_input, old_records, files.old_result);
+    CollectRecords(new_input, new_records, files.new_result);
+    if (check::BothUnchanged(files)) {
+      comparison = CompareInOneCodePage(files, old_records, new_records, options.display);
+    }
   }
   if (options.json) {
     check::WriteForProgram(check::Stream::kOutput,

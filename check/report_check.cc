@@ -1,15 +1,11 @@
 #include "check/report_check.h"
 
-#include "check/input_file.h"
-
 #include <cstring>
+#include <memory>
 #include <tuple>
-#include <vector>
 
 namespace quastor::check {
 namespace {
-
-constexpr std::size_t kReadPiece = 256 * 1024;
 
 bool DigestMatches(const report::Md5Digest& digest, const char* stated) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -64,32 +60,41 @@ CheckResult Changed(Changes changes) {
   return result;
 }
 
-// One pass with a reader, piece by piece; false when the file cannot be read.
-bool ReadFile(const std::string& path, LineEnds line_ends, ReadResult& result, std::string& error,
-              LineSink* sink = nullptr) {
-  InputFile file(path);
-  if (!file.is_open()) {
-    error = file.error();
-    return false;
-  }
-  ReportReader reader(line_ends, sink);
-  std::vector<unsigned char> buffer(kReadPiece);
+// Read pieces as large as this: one buffer for every file of the run, so that a small report
+// costs no allocation of its own.
+constexpr std::size_t kReadPiece = 256 * 1024;
+unsigned char* ReadBuffer() {
+  static const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadPiece]);
+  return buffer.get();
+}
+
+enum class PassEnd { kRead, kFailed, kTooLarge };
+
+// One pass with a reader over the input's current pass, piece by piece.
+PassEnd ReadPass(KeptInput& input, ReportReader& reader, std::uint64_t size_limit = 0) {
+  unsigned char* const buffer = ReadBuffer();
+  std::uint64_t total = 0;
   while (reader.WantsMore()) {
-    const long long count = file.Read(buffer.data(), buffer.size());
-    if (count < 0) {
-      error = file.error();
-      return false;
-    }
+    const long long count = input.Read(buffer, kReadPiece);
+    if (count < 0) return PassEnd::kFailed;
     if (count == 0) break;
-    reader.Feed(buffer.data(), static_cast<std::size_t>(count));
+    total += static_cast<std::uint64_t>(count);
+    if (size_limit != 0 && total > size_limit) return PassEnd::kTooLarge;
+    reader.Feed(buffer, static_cast<std::size_t>(count));
   }
-  result = reader.Finish();
-  return true;
+  return PassEnd::kRead;
 }
 
 CheckResult Unreadable(std::string error) {
   CheckResult result;
   result.error = std::move(error);
+  return result;
+}
+
+CheckResult TooLarge() {
+  CheckResult result;
+  result.verdict = Verdict::kTooLarge;
+  result.reason = Reason::kTooLarge;
   return result;
 }
 
@@ -107,7 +112,9 @@ bool NeedsNarrowedPass(const ReadResult& as_written) {
          DigestHolds(as_written, as_written.stated_digest) == Holds::kNo;
 }
 
-CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
+namespace {
+
+CheckResult JudgeDigest(const ReadResult& as_written, const UndonePasses& undone) {
   switch (as_written.digest_line) {
     case DigestLineKind::kNone:
       return NotAReport(Reason::kEmpty);
@@ -145,19 +152,53 @@ CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
   return result;
 }
 
-CheckResult CheckReportFile(const std::string& path, LineSink* sink) {
-  ReadResult as_written;
-  std::string error;
-  if (!ReadFile(path, LineEnds::kAsWritten, as_written, error, sink)) return Unreadable(error);
+}  // namespace
+
+CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone) {
+  CheckResult result = JudgeDigest(as_written, undone);
+  result.multi_byte_utf8 = as_written.multi_byte_utf8;
+  return result;
+}
+
+CheckResult CheckInput(KeptInput& input, std::uint64_t size_limit) {
+  if (!input.is_open()) return Unreadable(input.error());
+  ReportReader as_written_reader(LineEnds::kAsWritten);
+  switch (ReadPass(input, as_written_reader, size_limit)) {
+    case PassEnd::kRead:
+      break;
+    case PassEnd::kFailed:
+      return Unreadable(input.error());
+    case PassEnd::kTooLarge:
+      return TooLarge();
+  }
+  const ReadResult as_written = as_written_reader.Finish();
   UndonePasses undone;
   for (const auto& [needed, pass, line_ends] :
        {std::tuple{NeedsWidenedPass(as_written), &undone.widened, LineEnds::kWidened},
         std::tuple{NeedsNarrowedPass(as_written), &undone.narrowed, LineEnds::kNarrowed}}) {
     if (!needed) continue;
-    pass->emplace();
-    if (!ReadFile(path, line_ends, **pass, error)) return Unreadable(error);
+    ReportReader reader(line_ends);
+    if (!input.Replay() || ReadPass(input, reader) != PassEnd::kRead) {
+      return Unreadable(input.error());
+    }
+    pass->emplace(reader.Finish());
   }
   return Judge(as_written, undone);
+}
+
+CheckResult CheckReportFile(const std::string& path) {
+  KeptInput input(path);
+  return CheckInput(input);
+}
+
+bool ReplayLines(KeptInput& input, LineSink& sink, std::string& error) {
+  ReportReader reader(LineEnds::kAsWritten, &sink);
+  if (!input.Replay() || ReadPass(input, reader) != PassEnd::kRead) {
+    error = input.error();
+    return false;
+  }
+  reader.Finish();
+  return true;
 }
 
 CheckResult CheckReportBytes(const std::string& bytes) {

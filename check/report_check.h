@@ -1,7 +1,9 @@
 #pragma once
 
+#include "check/kept_input.h"
 #include "check/report_reader.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,7 @@ enum class Verdict {
   kChanged,     // a report, but not as written
   kNotAReport,  // empty, or no digest line
   kUnreadable,  // the file cannot be opened or read
+  kTooLarge,    // beyond the size a caller set, not read to its end
 };
 
 // Why, for every verdict but kUnchanged.
@@ -24,6 +27,7 @@ enum class Reason {
   kNoDigestLine,  // the first line is not 32 hexadecimal digits
   kDigestUpperCase,  // the first line's digits are in upper case, which Quastor never writes
   kUnreadable,
+  kTooLarge,
 };
 
 // What was changed, where the digest tells: the line ends, an added byte-order mark, an added
@@ -38,8 +42,9 @@ struct CheckResult {
   Verdict verdict = Verdict::kUnreadable;
   Reason reason = Reason::kUnreadable;
   Changes changes;
-  ReportContents contents;  // the report's lines, shown only for an unchanged file
-  std::string error;        // the system's message, for kUnreadable
+  ReportContents contents;       // the report's lines, shown only for an unchanged file
+  bool multi_byte_utf8 = false;  // its text is UTF-8 beyond ASCII (see ReadResult)
+  std::string error;             // the system's message, for kUnreadable
 };
 
 // Passes that undo what a tool did to the line ends, each made only where it can help: the
@@ -56,10 +61,17 @@ bool NeedsNarrowedPass(const ReadResult& as_written);
 // fails may a tool's line ends explain it.
 CheckResult Judge(const ReadResult& as_written, const UndonePasses& undone);
 
-// Reads the file (a path as ProgramArguments gives it) once, or twice when a widened line end may
-// explain a mismatch, in constant memory.
-// `sink`, when given, receives the lines of the pass as written.
-CheckResult CheckReportFile(const std::string& path, LineSink* sink = nullptr);
+// Reads the input once, in constant memory: the pass as written over the bytes as they come,
+// then, where a tool's line ends may explain a mismatch, the passes that undo them over the bytes
+// the input kept. `size_limit`, when not 0, ends the reading beyond that many bytes with
+// kTooLarge.
+CheckResult CheckInput(KeptInput& input, std::uint64_t size_limit = 0);
+// The same for a path as ProgramArguments gives it ("-": standard input).
+CheckResult CheckReportFile(const std::string& path);
+
+// The lines of the pass as written once more, over the bytes the input kept, into `sink`; false,
+// with the reason in `error`, when they cannot be had.
+bool ReplayLines(KeptInput& input, LineSink& sink, std::string& error);
 
 // The verdict on bytes in memory, with the same passes.
 CheckResult CheckReportBytes(const std::string& bytes);

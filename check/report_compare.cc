@@ -9,24 +9,6 @@
 namespace quastor::check {
 namespace {
 
-// The settings the report asks for, in the order the comparison shows them.
-constexpr std::array<std::string_view, 5> kSettingNames = {"Version", "Beginn", "Firma", "Strasse",
-                                                           "Ort"};
-
-bool BeginsWithSettingName(std::string_view line) {
-  return std::any_of(kSettingNames.begin(), kSettingNames.end(), [&](std::string_view name) {
-    return line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
-           line[name.size()] == ';';
-  });
-}
-
-// "%d" as the writer prints it: an optional minus and digits.
-bool IsDecimal(std::string_view text) {
-  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::optional<std::int64_t> DecimalValue(std::string_view text) {
   std::int64_t value = 0;
   if (!IsDecimal(text)) return std::nullopt;
@@ -53,8 +35,8 @@ struct SettingKey {
   std::string_view name;
   explicit SettingKey(std::string_view setting_name)
       : rank(static_cast<std::size_t>(
-            std::find(kSettingNames.begin(), kSettingNames.end(), setting_name) -
-            kSettingNames.begin())),
+            std::find(std::begin(kSettingNames), std::end(kSettingNames), setting_name) -
+            std::begin(kSettingNames))),
         name(setting_name) {}
   bool operator<(const SettingKey& other) const {
     return rank != other.rank ? rank < other.rank : name < other.name;
@@ -237,9 +219,9 @@ void CompareConfiguration(const ReportRecords& old_report, const ReportRecords& 
 
 void ReportRecords::LinePart(const unsigned char* data, std::size_t size) {
   std::string& into = section_ == Section::kRows ? rows_ : line_;
-  if (section_ == Section::kRows && !row_open_) {
-    open_row_begin_ = rows_.size();
-    row_open_ = true;
+  if (section_ == Section::kRows) {
+    if (!row_open_) OpenRow();
+    row_rule_.Add(data, size);
   }
   into.append(reinterpret_cast<const char*>(data), size);
 }
@@ -261,7 +243,9 @@ void ReportRecords::LineEnd() {
 }
 
 void ReportRecords::EndSettingsLine() {
-  if (line_.empty()) {
+  if (!settings_.empty() && value_goes_on_) {
+    settings_.back().second.append("\n").append(line_);
+  } else if (line_.empty()) {
     section_ = Section::kRows;
   } else if (!settings_.empty() && !BeginsWithSettingName(line_)) {
     settings_.back().second.append("\n").append(line_);
@@ -273,38 +257,26 @@ void ReportRecords::EndSettingsLine() {
       settings_.emplace_back(line_.substr(0, semicolon), line_.substr(semicolon + 1));
     }
   }
+  value_goes_on_ = ValueGoesOn(line_);
+}
+
+void ReportRecords::OpenRow() {
+  open_row_begin_ = rows_.size();
+  row_open_ = true;
+  row_rule_.Begin();
 }
 
 void ReportRecords::EndRowLine() {
-  if (!row_open_) {
-    // An empty line: a value's line break at the start of a row that is still open, or a row of
-    // its own that the file holds.
-    open_row_begin_ = rows_.size();
-    row_open_ = true;
-  }
-  if (OpenRowComplete() || !OpenRowCanGoOn()) {
+  // An empty line: a value's line break at the start of a row that is still open, or a row of
+  // its own that the file holds.
+  if (!row_open_) OpenRow();
+  if (row_rule_.Complete() || !row_rule_.CanGoOn()) {
     row_ends_.push_back(rows_.size());
     row_open_ = false;
   } else {
     rows_.push_back('\n');
+    row_rule_.AddLineBreak();
   }
-}
-
-// A row goes on over a line break only after its order number: a line that begins otherwise
-// (an empty line, a settings line after a value's empty line) stays a row of its own, so that
-// it cannot swallow the rows after it.
-bool ReportRecords::OpenRowCanGoOn() const {
-  const std::string_view row = std::string_view(rows_).substr(open_row_begin_);
-  const std::size_t first = row.find(';');
-  return first != std::string_view::npos && IsDecimal(row.substr(0, first));
-}
-
-bool ReportRecords::OpenRowComplete() const {
-  const std::string_view row = std::string_view(rows_).substr(open_row_begin_);
-  const std::size_t first = row.find(';');
-  const std::size_t last = row.rfind(';');
-  return first != std::string_view::npos && std::count(row.begin(), row.end(), ';') >= 3 &&
-         IsDecimal(row.substr(0, first)) && IsDecimal(row.substr(last + 1));
 }
 
 void ReportRecords::Finish() {
@@ -313,6 +285,25 @@ void ReportRecords::Finish() {
   if (!rows_.empty() && rows_.back() == '\n') rows_.pop_back();
   row_ends_.push_back(rows_.size());
   row_open_ = false;
+}
+
+void ReportRecords::Recode(const std::function<std::string(std::string_view)>& recode) {
+  data_source_ = recode(data_source_);
+  for (auto& [name, value] : settings_) {
+    name = recode(name);
+    value = recode(value);
+  }
+  std::string rows;
+  std::vector<std::uint64_t> row_ends;
+  row_ends.reserve(row_ends_.size());
+  std::uint64_t begin = 0;
+  for (const std::uint64_t end : row_ends_) {
+    rows += recode(std::string_view(rows_).substr(begin, end - begin));
+    row_ends.push_back(rows.size());
+    begin = end;
+  }
+  rows_ = std::move(rows);
+  row_ends_ = std::move(row_ends);
 }
 
 ReportRecords::Row ReportRecords::row(std::size_t index) const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "check/record_rule.h"
 #include "check/report_reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,22 +12,23 @@
 
 namespace quastor::check {
 
-// A report's lines put back together into what Quastor wrote them from: the data source, the
-// settings "Name;Wert" and the configuration rows "BestellNr;installiert;Demo;DemoAnzahl".
-// A value may hold line breaks and semicolons; the lines are joined back as follows:
-// - a settings line that does not begin with one of the five names and ';' goes on the value
-//   before it (a value's line break);
-// - a configuration row is complete once it has three semicolons, a number before the first and
-//   a number after the last (the writer prints both numbers with "%d"); until then the next line
-//   goes on it.
-// The rows' bytes are kept in one block, with 8 bytes of index a row: the memory grows with the
-// configuration's bytes, not with any copy per row.
+// The largest report compared: its rows are held in memory (their bytes and about 70 bytes of
+// index and sort key a row), so a larger file, which no installation's report comes near, is
+// refused before it can fill the memory.
+constexpr std::uint64_t kMaxComparedReportSize = 32 * 1024 * 1024;
+
+// A report's lines put back together into its records by the rule in record_rule.h, all held
+// for the comparison. The rows' bytes are kept in one block, with 8 bytes of index a row: the
+// memory grows with the configuration's bytes, not with any copy per row.
 class ReportRecords : public LineSink {
  public:
   void LinePart(const unsigned char* data, std::size_t size) override;
   void LineEnd() override;
   // Ends a row still open at the end of the file; the records are then complete.
   void Finish();
+  // Every value turned into another encoding (the separators, ASCII, stay), so that reports in
+  // different code pages compare by their characters.
+  void Recode(const std::function<std::string(std::string_view)>& recode);
 
   struct Row {
     std::string_view bestell_nr;
@@ -49,8 +52,7 @@ class ReportRecords : public LineSink {
   enum class Section { kDataSource, kSettings, kRows };
   void EndSettingsLine();
   void EndRowLine();
-  bool OpenRowComplete() const;
-  bool OpenRowCanGoOn() const;
+  void OpenRow();
 
   Section section_ = Section::kDataSource;
   std::string line_;  // the current line, up to its end; not used for rows
@@ -60,6 +62,8 @@ class ReportRecords : public LineSink {
   std::vector<std::uint64_t> row_ends_;
   std::size_t open_row_begin_ = 0;  // where the row being read begins in rows_
   bool row_open_ = false;
+  RowRule row_rule_;            // of the open row
+  bool value_goes_on_ = false;  // the last settings line ended with a value's CR
 };
 
 // One difference between an older and a newer report.
@@ -94,6 +98,11 @@ struct Repeated {
 struct Comparison {
   std::vector<Difference> differences;
   std::vector<Repeated> repeated;
+  // The code page of the values (0 before a comparison), and of each file's bytes when they
+  // differed and both were turned into UTF-8 first.
+  unsigned code_page = 0;
+  unsigned old_code_page = 0;
+  unsigned new_code_page = 0;
 };
 
 // The differences, grouped: the data source, the settings (the five in their usual order, then

@@ -62,6 +62,7 @@ void ReportReader::Feed(const unsigned char* data, std::size_t size) {
     size -= used;
   }
   if (!in_text_ || result_.digest_line != DigestLineKind::kDigest) return;
+  utf8_.Feed(data, size);
   while (size > 0) {
     const std::size_t piece = std::min(size, kDecodedPiece);
     FeedText(data, piece);
@@ -141,7 +142,7 @@ void ReportReader::JudgeFirstLine(bool ended) {
 void ReportReader::FeedText(const unsigned char* data, std::size_t size) {
   const unsigned char* const end = data + size;
   while (data < end) {
-    if (!keeping_lines_ && line_length_ == 0 && held_carriage_returns_ == 0 &&
+    if (!keeping_lines_ && !row_open_ && line_length_ == 0 && held_carriage_returns_ == 0 &&
         line_ends_ == LineEnds::kAsWritten) {
       data = FeedConfigurationLines(data, end);
       if (data == end) return;
@@ -186,6 +187,8 @@ const unsigned char* ReportReader::FeedConfigurationLines(const unsigned char* d
     const std::size_t line_feed = FirstLineFeed(data);
     if (line_feed == kCopyStep || line_feed == 0 || data[line_feed - 1] != '\r') return data;
     if (line_feed >= 2 && data[line_feed - 2] == '\r') return data;  // CR CR LF
+    // A row that a value's line break continues on the next line.
+    if (!RowRule::LineIsCompleteRow(data, line_feed - 1)) return data;
     if (decoded_size_ + kCopyStep > kDecodedPiece) FlushDecoded();
     // One fixed-size copy covers the line (the buffer has room beyond); the line feed then
     // lands on its place.
@@ -233,7 +236,15 @@ void ReportReader::Emit(const unsigned char* data, std::size_t size) {
     decoded_size_ += size;
   }
   line_length_ += size;
-  if (keeping_lines_) KeepLineBytes(data, size);
+  if (keeping_lines_) {
+    KeepLineBytes(data, size);
+  } else {
+    if (!row_open_) {
+      row_.Begin();
+      row_open_ = true;
+    }
+    row_.Add(data, size);
+  }
   if (sink_ != nullptr) sink_->LinePart(data, size);
 }
 
@@ -249,32 +260,70 @@ void ReportReader::KeepLineBytes(const unsigned char* data, std::size_t size) {
       ReportContents::kMaxKeptLine - std::min(line_.size(), ReportContents::kMaxKeptLine);
   if (size > room) result_.contents.truncated = true;
   line_.append(reinterpret_cast<const char*>(data), std::min(size, room));
+  last_line_byte_ = data[size - 1];
 }
 
 void ReportReader::EndLine() {
   if (sink_ != nullptr) sink_->LineEnd();
   ReportContents& contents = result_.contents;
   if (!keeping_lines_) {
-    ++contents.configuration_rows;
+    EndRowLine();
   } else if (line_index_ == 0) {
     contents.data_source = line_;
+  } else if (settings_seen_ > 0 && value_goes_on_) {
+    EndSettingsLine();
   } else if (line_length_ == 0) {
     // The empty line between the settings and the configuration.
     contents.has_separator = true;
     keeping_lines_ = false;
-  } else if (contents.settings.size() < ReportContents::kMaxKeptSettings) {
-    const std::size_t semicolon = line_.find(';');
-    if (semicolon == std::string::npos) {
-      contents.settings.emplace_back(line_, std::string());
-    } else {
-      contents.settings.emplace_back(line_.substr(0, semicolon), line_.substr(semicolon + 1));
-    }
   } else {
-    contents.truncated = true;
+    EndSettingsLine();
   }
   ++line_index_;
   line_.clear();
   line_length_ = 0;
+}
+
+void ReportReader::EndSettingsLine() {
+  ReportContents& contents = result_.contents;
+  const bool went_on = value_goes_on_;
+  value_goes_on_ = line_length_ > 0 && last_line_byte_ == '\r';
+  if (settings_seen_ > 0 && (went_on || !BeginsWithSettingName(line_))) {
+    // A value's line break: the line goes on the setting before it.
+    if (!last_setting_kept_) return;
+    std::string& value = contents.settings.back().second;
+    const std::size_t room =
+        ReportContents::kMaxKeptLine - std::min(value.size(), ReportContents::kMaxKeptLine);
+    if (line_.size() + 1 > room) contents.truncated = true;
+    value.append(("\n" + line_).substr(0, room));
+    return;
+  }
+  ++settings_seen_;
+  last_setting_kept_ = contents.settings.size() < ReportContents::kMaxKeptSettings;
+  if (!last_setting_kept_) {
+    contents.truncated = true;
+    return;
+  }
+  const std::size_t semicolon = line_.find(';');
+  if (semicolon == std::string::npos) {
+    contents.settings.emplace_back(line_, std::string());
+  } else {
+    contents.settings.emplace_back(line_.substr(0, semicolon), line_.substr(semicolon + 1));
+  }
+}
+
+void ReportReader::EndRowLine() {
+  if (!row_open_) {
+    // An empty line: a row of its own.
+    row_.Begin();
+    row_open_ = true;
+  }
+  if (row_.Complete() || !row_.CanGoOn()) {
+    ++result_.contents.configuration_rows;
+    row_open_ = false;
+  } else {
+    row_.AddLineBreak();
+  }
 }
 
 // The first three decoded bytes are set aside; a line feed at the very end is held back, so that
@@ -311,7 +360,8 @@ ReadResult ReportReader::Finish() {
     in_text_ = true;
   }
   EmitHeldCarriageReturns();
-  if (line_length_ > 0) EndLine();  // a last line without its line feed
+  if (line_length_ > 0) EndLine();                       // a last line without its line feed
+  if (row_open_) ++result_.contents.configuration_rows;  // continued to the end of the file
   FlushDecoded();
   if (line_feed_held_) {
     result_.digest_without_last_line_feed = md5_.Finish();
@@ -319,6 +369,7 @@ ReadResult ReportReader::Finish() {
     md5_.Update(&kLineFeed, 1);
   }
   result_.digest = md5_.Finish();
+  result_.multi_byte_utf8 = utf8_.multi_byte_utf8();
   result_.text_begins_as_written = decoded_total_ >= kUndigestedBytes &&
                                    std::memcmp(first_bytes_, kTextBegins, kUndigestedBytes) == 0;
   return std::move(result_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "check/record_rule.h"
+#include "check/utf8_text.h"
 #include "report/md5.h"
 #include "report/md5_stream.h"
 
@@ -45,7 +47,7 @@ struct ReportContents {
   std::vector<std::pair<std::string, std::string>> settings;  // "Einstellung;Wert"
   bool truncated = false;                // a value or the list of settings was cut for the display
   bool has_separator = false;            // the empty line after the settings was there
-  std::uint64_t configuration_rows = 0;  // lines after the empty line
+  std::uint64_t configuration_rows = 0;  // rows after the empty line, joined as record_rule.h says
 };
 
 // What one pass over a file's bytes found.
@@ -68,6 +70,9 @@ struct ReadResult {
   // that widened each line end once more.
   std::uint64_t doubled_carriage_returns = 0;
   bool carriage_return_line_ends = false;  // a line feed after the first line had a CR before it
+
+  // The text after the first line is valid UTF-8 with a character beyond ASCII.
+  bool multi_byte_utf8 = false;
 
   ReportContents contents;
 };
@@ -106,6 +111,8 @@ class ReportReader {
   std::size_t CarriageReturnsOfLineEnd(std::size_t carriage_returns) const;
   void KeepLineBytes(const unsigned char* data, std::size_t size);
   void EndLine();
+  void EndSettingsLine();
+  void EndRowLine();
   void DigestDecoded(const unsigned char* data, std::size_t size);
   void FlushDecoded();
 
@@ -125,6 +132,7 @@ class ReportReader {
   std::uint64_t decoded_total_ = 0;
   bool line_feed_held_ = false;  // the last decoded byte so far, a line feed, not yet digested
   report::Md5Stream md5_;
+  Utf8Scan utf8_;
   unsigned char first_bytes_[3] = {};
 
   // The line being kept for the display: 0 the data source, then the settings.
@@ -132,6 +140,12 @@ class ReportReader {
   std::uint64_t line_index_ = 0;
   std::string line_;               // bounded by ReportContents::kMaxKeptLine
   std::uint64_t line_length_ = 0;  // the whole line's, kept or not
+  std::uint64_t settings_seen_ = 0;
+  bool last_setting_kept_ = false;
+  unsigned char last_line_byte_ = 0;  // of the line being kept, whether kept or cut
+  bool value_goes_on_ = false;        // the last settings line ended with a value's CR
+  RowRule row_;                       // the configuration row being read
+  bool row_open_ = false;
 };
 
 // The whole pass over bytes held in memory (tests, the fuzzer).

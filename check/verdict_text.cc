@@ -1,6 +1,8 @@
 #include "check/verdict_text.h"
 
 #include "check/console.h"
+#include "check/report_compare.h"
+#include "check/utf8_text.h"
 
 #include <cstdio>
 #include <string_view>
@@ -11,54 +13,55 @@ namespace {
 
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 
-// The length of the valid UTF-8 sequence at the start of `text`, 0 when it is not one.
-std::size_t ValidSequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
+std::string Escaped(unsigned char byte) {
+  switch (byte) {
+    case '\r':
+      return "\\r";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
   }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  return escaped;
 }
 
-// A value for the line: control characters written out, so that a report cannot steer the
-// terminal.
-std::string Printable(std::string_view utf8) {
+// Text for the line, any bytes: control characters (C0, DEL and the C1 range, which some
+// terminals obey too) and bytes that are no UTF-8 written out, so that neither a report nor a
+// file's name can steer the terminal or break the line.
+std::string Printable(std::string_view text) {
   std::string out;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\r') {
-      out += "\\r";
-    } else if (byte == '\n') {
-      out += "\\n";
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = ValidUtf8SequenceLength(text);
+    const auto byte = static_cast<unsigned char>(text[0]);
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+    if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      out += Escaped(byte);
+      text.remove_prefix(1);
+    } else if (c1) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned char>(text[1]));
       out += escaped;
+      text.remove_prefix(2);
     } else {
-      out += c;
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
     }
   }
   return out;
+}
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * bytes.size());
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0x0F];
+  }
+  return hex;
 }
 
 }  // namespace
@@ -115,6 +118,8 @@ const char* VerdictCode(Verdict verdict) {
       return "changed";
     case Verdict::kNotAReport:
       return "not_a_report";
+    case Verdict::kTooLarge:
+      return "too_large";
     case Verdict::kUnreadable:
       break;
   }
@@ -137,6 +142,8 @@ const char* ReasonCode(Reason reason) {
       return "no_digest_line";
     case Reason::kDigestUpperCase:
       return "digest_upper_case";
+    case Reason::kTooLarge:
+      return "too_large";
     case Reason::kUnreadable:
       break;
   }
@@ -176,6 +183,10 @@ std::string Message(const CheckResult& result) {
       return "kein Bericht: die erste Zeile ist keine Prüfsumme aus 32 Hexadezimalziffern";
     case Reason::kDigestUpperCase:
       return "kein Bericht: die Prüfsumme steht in Großbuchstaben, Quastor schreibt sie klein";
+    case Reason::kTooLarge:
+      return "zu groß zum Vergleichen: mehr als " +
+             std::to_string(kMaxComparedReportSize / (1024 * 1024)) +
+             " MiB (ein Bericht hat selten mehr als 2 MiB)";
     case Reason::kUnreadable:
       break;
   }
@@ -184,11 +195,13 @@ std::string Message(const CheckResult& result) {
 
 }  // namespace
 
+std::string ShownName(std::string_view name) { return Printable(name); }
+
 std::string ValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const std::size_t length = ValidSequenceLength(text);
+    const std::size_t length = ValidUtf8SequenceLength(text);
     if (length == 0) {
       out += kReplacementCharacter;
       text.remove_prefix(1);
@@ -200,9 +213,19 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
+unsigned ShownCodePage(const CheckResult& result, const DisplayOptions& options) {
+  if (options.code_page != 0) return options.code_page;
+  return result.multi_byte_utf8 ? 65001 : 1252;
+}
+
+std::string CodePageText(unsigned code_page) {
+  return std::to_string(code_page) + (code_page == 65001 ? " (UTF-8)" : "");
+}
+
 std::string VerdictLine(const std::string& file_name, const CheckResult& result,
-                        const DisplayOptions& options) {
-  std::string line = ValidUtf8(file_name) + ": " + Message(result);
+                        const DisplayOptions& given) {
+  const DisplayOptions options{ShownCodePage(result, given)};
+  std::string line = ShownName(file_name) + ": " + Message(result);
   if (result.verdict == Verdict::kUnchanged) {
     const ReportContents& contents = result.contents;
     const auto shown = [&](const std::string& bytes) { return ShownValue(bytes, options); };
@@ -212,6 +235,7 @@ std::string VerdictLine(const std::string& file_name, const CheckResult& result,
     }
     line += "; Konfigurationszeilen: " + std::to_string(contents.configuration_rows);
     if (contents.truncated) line += " (lange Werte gekürzt)";
+    if (options.code_page != 1252) line += "; Codepage: " + CodePageText(options.code_page);
   }
   line += '\n';
   return line;
@@ -223,10 +247,13 @@ std::string VerdictJson(const std::string& file_name, const CheckResult& result,
 }
 
 std::string VerdictJsonObject(const std::string& file_name, const CheckResult& result,
-                              const DisplayOptions& options) {
+                              const DisplayOptions& given) {
+  const DisplayOptions options{ShownCodePage(result, given)};
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
   std::string json = "{\"file\":";
-  json.append(JsonString(file_name)).append(",\"verdict\":\"").append(VerdictCode(result.verdict));
+  json.append(JsonString(file_name)).append(",\"file_hex\":");
+  json.append(ValidUtf8(file_name) == file_name ? "null" : "\"" + HexBytes(file_name) + "\"");
+  json.append(",\"verdict\":\"").append(VerdictCode(result.verdict));
   const char* reason = ReasonCode(result.reason);
   json.append("\",\"reason\":");
   if (reason != nullptr) {
@@ -245,6 +272,9 @@ std::string VerdictJsonObject(const std::string& file_name, const CheckResult& r
     first = false;
   }
   json += "],\"message\":" + JsonString(Message(result));
+  json += ",\"code_page\":" + std::to_string(options.code_page);
+  json +=
+      given.code_page != 0 ? ",\"code_page_from\":\"option\"" : ",\"code_page_from\":\"report\"";
   if (result.verdict == Verdict::kUnchanged) {
     const ReportContents& contents = result.contents;
     const auto text = [&](const std::string& bytes) { return JsonValue(bytes, options); };
@@ -264,7 +294,10 @@ std::string VerdictJsonObject(const std::string& file_name, const CheckResult& r
 int ExitCode(int worst_so_far, Verdict verdict) {
   int code = 0;
   if (verdict == Verdict::kChanged) code = 1;
-  if (verdict == Verdict::kNotAReport || verdict == Verdict::kUnreadable) code = 2;
+  if (verdict == Verdict::kNotAReport || verdict == Verdict::kUnreadable ||
+      verdict == Verdict::kTooLarge) {
+    code = 2;
+  }
   return code > worst_so_far ? code : worst_so_far;
 }
 

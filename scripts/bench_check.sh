@@ -13,9 +13,17 @@
 #      (bench_make_compare_pair): brmskonf-check OLD NEW (the plain check of both) against
 #      brmskonf-check --compare OLD NEW, wall time and peak RSS as above; and the compare of a
 #      tenth as many rows, for the growth of its memory with the rows. Reported, not judged.
+#   4. a hostile stream through a pipe against --compare: a digest line, "bri", then
+#      QUASTOR_BENCH_HOSTILE_MB megabytes (1024) of line feeds. It must be refused (exit 2) with a
+#      peak RSS of at most 16 MiB: the compare refuses a report over its size limit before it
+#      holds rows.
+#   5. QUASTOR_BENCH_SMALL_FILES small reports (20000, about 700 bytes each, bench_make_small_reports)
+#      in one call of md5sum and of brmskonf-check, alternating as above: the checker must take
+#      no more than 1.5 times md5sum's time.
 #
 # Settings (environment): QUASTOR_BENCH_BUILD_DIR (build-bench), QUASTOR_BENCH_CHECK_MB (150),
-# QUASTOR_BENCH_CHECK_RUNS (11), QUASTOR_BENCH_COMPARE_ROWS (100000).
+# QUASTOR_BENCH_CHECK_RUNS (11), QUASTOR_BENCH_COMPARE_ROWS (100000), QUASTOR_BENCH_HOSTILE_MB
+# (1024), QUASTOR_BENCH_SMALL_FILES (20000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,11 +31,13 @@ build_dir=${QUASTOR_BENCH_BUILD_DIR:-build-bench}
 megabytes=${QUASTOR_BENCH_CHECK_MB:-150}
 runs=${QUASTOR_BENCH_CHECK_RUNS:-11}
 compare_rows=${QUASTOR_BENCH_COMPARE_ROWS:-100000}
+hostile_mb=${QUASTOR_BENCH_HOSTILE_MB:-1024}
+small_files=${QUASTOR_BENCH_SMALL_FILES:-20000}
 
 bash scripts/install-deps.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUASTOR_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build_dir" -j2 --target brmskonf-check bench_make_report bench_make_compare_pair \
-  bench_measure_process \
+  bench_make_small_reports bench_measure_process \
   >/dev/null
 bin=$(cd "$build_dir" && pwd)
 measure="$bin/bench/bench_measure_process"
@@ -89,10 +99,12 @@ measure_compare() {
   "$bin/bench/bench_make_compare_pair" "$folder/old" "$folder/new" "$rows"
   local old="$folder/old/BRMSKonf.dat" new="$folder/new/BRMSKonf.dat"
   "$checker" "$old" "$new" >/dev/null || { echo "brmskonf-check does not find both unchanged" >&2; exit 1; }
-  "$checker" --compare "$old" "$new" >"$state/$label-lines" && true
+  "$checker" --compare "$old" "$new" >"$state/$label-lines" || [ $? -eq 1 ]
   for _ in $(seq "$runs"); do
     "$measure" "$state/$label-both" "$checker" "$old" "$new" >/dev/null
-    "$measure" "$state/$label-compare" "$checker" --compare "$old" "$new" >/dev/null
+    # Exit code 1 is the compare's "differences", as meant: only 2 and above is a failure.
+    "$measure" "$state/$label-compare" "$checker" --compare "$old" "$new" >/dev/null ||
+      [ $? -eq 1 ] || { echo "brmskonf-check --compare failed on $old $new" >&2; exit 1; }
   done
 }
 
@@ -110,6 +122,42 @@ for label in rows tenth-rows; do
 done
 echo "differences found in $compare_rows rows: $(wc -l <"$state/rows-lines") lines," \
   "$(du -k "$state/rows/old/BRMSKonf.dat" | cut -f1) KiB a file"
+
+echo
+echo "== a hostile stream of $hostile_mb MB of line feeds through a pipe against --compare"
+hostile_status=0
+"$measure" "$state/hostile" sh -c \
+  '{ printf "%032d\r\nbri" 0; head -c "$1" /dev/zero | tr "\0" "\n"; } | "$2" --compare - "$3"' \
+  sh "$((hostile_mb * 1024 * 1024))" "$checker" "$state/rows/old/BRMSKonf.dat" \
+  >"$state/hostile-lines" || hostile_status=$?
+read -r hostile_ms hostile_kib _ <"$state/hostile"
+echo "exit $hostile_status in ${hostile_ms} ms, peak RSS $((hostile_kib / 1024)) MiB (at most 16):"
+cat "$state/hostile-lines"
+[ "$hostile_status" = 2 ] && [ "$hostile_kib" -le $((16 * 1024)) ] || check_missed=1
+
+echo
+echo "== $small_files small reports in one call, $runs runs each"
+mkdir -p "$state/small"
+"$bin/bench/bench_make_small_reports" "$state/small" "$small_files"
+(
+  cd "$state/small"
+  "$checker" report-*.dat >/dev/null || { echo "brmskonf-check does not find all unchanged" >&2; exit 1; }
+  md5sum report-*.dat >/dev/null
+  for _ in $(seq "$runs"); do
+    "$measure" "$state/small-md5sum" md5sum report-*.dat >/dev/null
+    "$measure" "$state/small-check" "$checker" report-*.dat >/dev/null
+  done
+)
+printf '%-28s %11s %10s %5s\n' "case" "median ms" "peak MiB" "runs"
+for tool in md5sum check; do
+  file="$state/small-$tool"
+  printf '%-28s %11.1f %10.1f %5s\n' "$tool ($small_files files)" "$(median "$file" 1)" \
+    "$(awk -v k="$(median "$file" 2)" 'BEGIN { print k / 1024 }')" "$(wc -l <"$file")"
+done
+small_ratio=$(awk -v a="$(median "$state/small-check" 1)" -v b="$(median "$state/small-md5sum" 1)" \
+  'BEGIN { printf "%.2f", a / b }')
+echo "brmskonf-check / md5sum on $small_files files: ${small_ratio}x (at most 1.50)"
+awk -v r="$small_ratio" 'BEGIN { exit !(r <= 1.50) }' || check_missed=1
 
 [ "$check_missed" = 0 ] || { echo "MISSED"; exit 1; }
 echo "ok"

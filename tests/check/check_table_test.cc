@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace quastor {
@@ -186,11 +187,16 @@ TEST_P(CheckTableTest, VerdictReasonAndExitCodeOfEachAlteration) {
       EXPECT_EQ(run.exit_code, expected.exit_code);
       if (expected.exit_code != 0) continue;
 
-      // The unchanged report's lines, its values decoded from the code page the driver delivered
-      // them in (SQLite: as stored, UTF-8).
+      // The unchanged report's lines, its values decoded without an option from the code page
+      // the driver delivered them in: UTF-8 as SQLite stores it and as psqlODBC gives it on
+      // Linux, the ANSI code page (1252) under Wine. Only the tables with text beyond ASCII
+      // tell.
       const unsigned code_page = IsPostgres() ? test::PostgresTextCodePage() : 65001;
-      const test::ProgramOutput shown = test::RunProgram(
-          CheckProgram(), {"--json", "--code-page", std::to_string(code_page), file});
+      const test::ProgramOutput shown = test::RunProgram(CheckProgram(), {"--json", file});
+      if (kind == Kind::kRows || kind == Kind::kCrLf) {
+        EXPECT_EQ(JsonField(shown.output, "code_page"), std::to_string(code_page));
+      }
+      EXPECT_EQ(JsonField(shown.output, "code_page_from"), "\"report\"");
       const std::string rows = JsonField(shown.output, "configuration_rows");
       EXPECT_EQ(JsonField(shown.output, "data_source"),
                 IsPostgres() ? "\"brimseln\"" : "\"brimsel.db\"");
@@ -212,20 +218,31 @@ TEST_P(CheckTableTest, VerdictReasonAndExitCodeOfEachAlteration) {
           EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
           break;
         case Kind::kCrLf:
-          // The value's line break is CR LF again.
-          EXPECT_NE(shown.output.find("{\"name\":\"Firma\",\"value\":\"M\xC3\xBCller\\r"),
+          // The value's line break is CR LF again, within its setting and its row: two rows, as
+          // the table holds.
+          EXPECT_NE(shown.output.find("{\"name\":\"Firma\",\"value\":\"M\xC3\xBCller\\r\\n& "
+                                      "S\xC3\xB6hne\"}"),
                     std::string::npos)
               << shown.output;
+          EXPECT_EQ(rows, "2");
           break;
         case Kind::kLongCrLf:
+          EXPECT_EQ(rows, std::to_string(kLongRows));
           EXPECT_EQ(JsonField(shown.output, "truncated"), "true");
           break;
       }
-      // The line for a person says the same.
+      // The line for a person says the same, and names a code page other than 1252.
       const test::ProgramOutput line = test::RunProgram(CheckProgram(), {file});
       EXPECT_NE(line.output.find(": unver\xC3\xA4ndert. Datenquelle: brimsel"), std::string::npos)
           << line.output;
       EXPECT_EQ(line.exit_code, 0);
+      if (kind == Kind::kRows) {
+        EXPECT_NE(line.output.find("Firma: M\xC3\xBCller & S\xC3\xB6hne;"), std::string::npos)
+            << line.output;
+        EXPECT_EQ(line.output.find("; Codepage: 65001 (UTF-8)\n") != std::string::npos,
+                  code_page == 65001)
+            << line.output;
+      }
     }
   }
 
@@ -264,6 +281,7 @@ TEST(CheckCommandLineTest, CodePagesHelpAndVersion) {
 
   // 0xFC is "ü" in 1252; 0xB9 is "¹" in 1252 and "ą" in 1250. An escape stays visible.
   const test::ProgramOutput cp1252 = test::RunProgram(CheckProgram(), {"--json", file});
+  EXPECT_EQ(JsonField(cp1252.output, "code_page"), "1252");
   EXPECT_NE(cp1252.output.find("\"value\":\"M\xC3\xBCller\""), std::string::npos) << cp1252.output;
   EXPECT_NE(cp1252.output.find("\"value\":\"\xC2\xB9\\u001b[2J\""), std::string::npos)
       << cp1252.output;
@@ -271,10 +289,32 @@ TEST(CheckCommandLineTest, CodePagesHelpAndVersion) {
       test::RunProgram(CheckProgram(), {"--code-page=1250", "--json", file});
   EXPECT_NE(cp1250.output.find("\"value\":\"\xC4\x85\\u001b[2J\""), std::string::npos)
       << cp1250.output;
+  EXPECT_EQ(JsonField(cp1250.output, "code_page"), "1250");
+  EXPECT_EQ(JsonField(cp1250.output, "code_page_from"), "\"option\"");
   EXPECT_EQ(cp1250.exit_code, 0);
   // The line for a person (UTF-8 where the output is not a terminal) escapes it too.
   const test::ProgramOutput line = test::RunProgram(CheckProgram(), {file});
   EXPECT_NE(line.output.find("Ort: \xC2\xB9\\x1B[2J;"), std::string::npos) << line.output;
+
+  // A name beyond ASCII and beyond the ANSI code page: shown as given, and in the JSON as UTF-8
+  // with no byte form beside it.
+  const std::filesystem::path named = std::filesystem::path(desktop.path()) /
+                                      std::filesystem::path(u8"\u0141\u00F3d\u017A Bericht.dat");
+  std::error_code copy_error;
+  std::filesystem::copy_file(file, named, copy_error);
+  ASSERT_FALSE(copy_error) << copy_error.message();
+  const std::string named_argument = desktop.path() +
+                                     "/\xC5\x81\xC3\xB3"
+                                     "d\xC5\xBA Bericht.dat";
+  const test::ProgramOutput named_line = test::RunProgram(CheckProgram(), {named_argument});
+  EXPECT_EQ(named_line.output.rfind(named_argument + ": unver\xC3\xA4ndert.", 0), 0u)
+      << named_line.output;
+  const test::ProgramOutput named_json =
+      test::RunProgram(CheckProgram(), {"--json", named_argument});
+  EXPECT_NE(named_json.output.find("\xC5\x81\xC3\xB3"
+                                   "d\xC5\xBA Bericht.dat\",\"file_hex\":null,"),
+            std::string::npos)
+      << named_json.output;
 
   // Refused: an unknown code page, an unknown option, no file at all; nothing on stdout.
   for (const std::vector<std::string>& arguments :

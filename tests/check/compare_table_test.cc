@@ -198,11 +198,19 @@ class CompareTableTest : public ::testing::TestWithParam<const char*> {
     return file;
   }
 
+  // Without --code-page: each report's code page is told from its bytes.
   std::vector<std::string> Run(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(),
-                     {"--compare", "--code-page",
-                      std::to_string(IsPostgres() ? test::PostgresTextCodePage() : 65001)});
+    arguments.insert(arguments.begin(), "--compare");
     return arguments;
+  }
+
+  // The code page the driver delivered the text in: UTF-8 as SQLite stores it and as psqlODBC
+  // gives it on Linux, the ANSI code page under Wine; the lines name it when it is not 1252.
+  std::string CodePageLine() const {
+    const unsigned code_page = IsPostgres() ? test::PostgresTextCodePage() : 65001;
+    if (code_page == 1252) return "";
+    return "Codepage der Werte: " + std::to_string(code_page) +
+           (code_page == 65001 ? " (UTF-8)" : "") + "\n";
   }
 
   test::TempDir folder_;
@@ -233,7 +241,7 @@ TEST_P(CompareTableTest, DifferencesAndExitCodeOfEachPair) {
         test::RunProgram(test::CheckProgram(), Run({"--json", old_file, new_file}));
     EXPECT_EQ(json.exit_code, pair.exit_code) << json.output;
     if (pair.expected_text != nullptr) {
-      EXPECT_EQ(shown.output, pair.expected_text);
+      EXPECT_EQ(shown.output, pair.expected_text + (pair.exit_code == 1 ? CodePageLine() : ""));
       EXPECT_EQ(test::JsonField(json.output, "compared"), "true") << json.output;
       continue;
     }
@@ -264,6 +272,23 @@ TEST_P(CompareTableTest, DifferencesAndExitCodeOfEachPair) {
       "\"new\":\"3\",\"occurrence\":null,\"only_trailing_blanks\":false}]")
       << json.output;
   EXPECT_NE(json.output.find("\"old\":{\"file\":"), std::string::npos) << json.output;
+
+  // A newer report from the Windows program (cp1252) against the older one in UTF-8: compared
+  // by characters, so "Müller" in either is the same value.
+  if (!IsPostgres()) {
+    const test::TempDir desktop;
+    ASSERT_TRUE(report::WriteReportFileContent(
+        desktop.path(),
+        "brimsel.db\nVersion;7.4.2\nFirma;M\xFCller\nStrasse;Hauptstr. 1\nOrt;K\xF6ln\n\n"
+        "7;J;J;2\n1005;J;N;0\n1020;N;J;30\n"));
+    const test::ProgramOutput across = test::RunProgram(
+        test::CheckProgram(), Run({old_file, desktop.File(report::kReportFileName)}));
+    EXPECT_EQ(across.exit_code, 1);
+    EXPECT_EQ(across.output,
+              "Einstellung Ort ge\xC3\xA4ndert: \xE2\x80\x9EKoeln\xE2\x80\x9C \xE2\x86\x92 "
+              "\xE2\x80\x9EK\xC3\xB6ln\xE2\x80\x9C\n"
+              "Codepage der Werte: alt 65001 (UTF-8), neu 1252, beide als UTF-8 verglichen\n");
+  }
 
   // The command line: two files and no more, and a file that cannot be read.
   EXPECT_EQ(test::RunProgram(test::CheckProgram(), {"--compare", old_file}).exit_code, 2);

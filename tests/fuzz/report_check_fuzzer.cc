@@ -4,6 +4,7 @@
 // must be the reference's.
 
 #include "check/report_check.h"
+#include "check/report_compare.h"
 #include "check/report_reader.h"
 #include "tests/fuzz/report_check_reference.h"
 
@@ -54,8 +55,8 @@ std::string MadeReport(FuzzedDataProvider& input) {
 }
 
 check::ReadResult ReadInPieces(const std::string& file, const std::vector<std::size_t>& pieces,
-                               check::LineEnds line_ends) {
-  check::ReportReader reader(line_ends);
+                               check::LineEnds line_ends, check::LineSink* sink = nullptr) {
+  check::ReportReader reader(line_ends, sink);
   const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
   std::size_t at = 0;
   for (std::size_t i = 0; at < file.size() && reader.WantsMore(); ++i) {
@@ -75,6 +76,8 @@ const char* VerdictName(check::Verdict verdict) {
       return "changed";
     case check::Verdict::kNotAReport:
       return "not_a_report";
+    case check::Verdict::kTooLarge:
+      return "too_large";
     case check::Verdict::kUnreadable:
       break;
   }
@@ -97,6 +100,8 @@ const char* ReasonName(check::Reason reason) {
       return "no_digest_line";
     case check::Reason::kDigestUpperCase:
       return "digest_upper_case";
+    case check::Reason::kTooLarge:
+      return "too_large";
     case check::Reason::kUnreadable:
       break;
   }
@@ -117,7 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file =
       input.ConsumeBool() ? MadeReport(input) : input.ConsumeRemainingBytesAsString();
 
-  const check::ReadResult as_written = ReadInPieces(file, pieces, check::LineEnds::kAsWritten);
+  check::ReportRecords records;  // the compare's records, by the same rule
+  const check::ReadResult as_written =
+      ReadInPieces(file, pieces, check::LineEnds::kAsWritten, &records);
+  records.Finish();
   check::UndonePasses undone;
   if (check::NeedsWidenedPass(as_written)) {
     undone.widened = ReadInPieces(file, pieces, check::LineEnds::kWidened);
@@ -145,6 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const check::ReportContents& got = as_written.contents;
   Expect("data source", got.data_source, lines.data_source);
   Expect("rows", std::to_string(got.configuration_rows), std::to_string(lines.rows));
+  if (got.has_separator) {
+    Expect("compared rows", std::to_string(records.row_count()), std::to_string(lines.rows));
+  }
   Expect("separator", got.has_separator ? "yes" : "no", lines.has_separator ? "yes" : "no");
   Expect("settings", std::to_string(got.settings.size()), std::to_string(lines.settings.size()));
   for (std::size_t i = 0; i < got.settings.size(); ++i) {

@@ -137,14 +137,32 @@ inline ReferenceVerdict ReferenceJudge(const std::string& file) {
   return v;
 }
 
-// The lines of the text as written: the data source, the settings up to the first empty line,
-// the number of lines after it.
+// The records of the text as written: the data source, the settings up to the first empty line
+// (a line that does not begin with one of the five names and ';', and any line after one that
+// ends with CR, goes on the value before it),
+// the number of configuration rows after it (a row goes on over a line break while it has a
+// number and a semicolon at its start and is not yet three semicolons with a number after the
+// last).
 struct ReferenceContents {
   std::string data_source;
   std::vector<std::pair<std::string, std::string>> settings;
   bool has_separator = false;
   std::uint64_t rows = 0;
 };
+
+inline bool ReferenceDecimal(const std::string& text) {
+  const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > digits && std::all_of(text.begin() + static_cast<long>(digits), text.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; });
+}
+
+inline bool ReferenceSettingStart(const std::string& line) {
+  for (const char* name : {"Version", "Beginn", "Firma", "Strasse", "Ort"}) {
+    const std::string prefix = std::string(name) + ";";
+    if (line.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
 
 inline ReferenceContents ReferenceLines(const std::string& text) {
   ReferenceContents contents;
@@ -156,20 +174,39 @@ inline ReferenceContents ReferenceLines(const std::string& text) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  bool any_setting = false;
+  bool went_on = false;  // the settings line before ended with CR: a value's own CR LF
+  std::string row;
+  bool row_open = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool value_goes_on = went_on;
+    went_on = i > 0 && !contents.has_separator && !lines[i].empty() && lines[i].back() == '\r';
     if (i == 0) {
       contents.data_source = lines[i];
     } else if (contents.has_separator) {
-      ++contents.rows;
+      row = row_open ? row + "\n" + lines[i] : lines[i];
+      const std::size_t first = row.find(';');
+      const std::size_t last = row.rfind(';');
+      const bool can_go_on = first != std::string::npos && ReferenceDecimal(row.substr(0, first));
+      const bool complete = can_go_on && std::count(row.begin(), row.end(), ';') >= 3 &&
+                            ReferenceDecimal(row.substr(last + 1));
+      row_open = can_go_on && !complete;
+      if (!row_open) ++contents.rows;
+    } else if (any_setting && value_goes_on) {
+      contents.settings.back().second += "\n" + lines[i];
     } else if (lines[i].empty()) {
       contents.has_separator = true;
+    } else if (any_setting && !ReferenceSettingStart(lines[i])) {
+      contents.settings.back().second += "\n" + lines[i];
     } else {
+      any_setting = true;
       const std::size_t semicolon = lines[i].find(';');
       contents.settings.emplace_back(
           lines[i].substr(0, semicolon),
           semicolon == std::string::npos ? "" : lines[i].substr(semicolon + 1));
     }
   }
+  if (row_open) ++contents.rows;
   return contents;
 }
 
