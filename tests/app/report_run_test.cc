@@ -278,6 +278,37 @@ TEST_F(ReportRunTest, ConnectFailuresOfTheServerAreToldApartFromARefusedLogin) {
   }
 }
 
+// libpq translates its own messages (Debian's libpq5 ships German): the causes are still told
+// apart under a German locale. The server's part follows its lc_messages, here English.
+TEST_F(ReportRunTest, ConnectFailuresAreToldApartInLibpqsGerman) {
+  quastor::test::ScopedLocale german("de_DE.UTF-8");
+  ASSERT_TRUE(german.ok()) << "de_DE.UTF-8 not found (LOCPATH)";
+  quastor::test::ScopedEnv language("LANGUAGE", "de");
+  const std::string stopped = quastor::test::UniqueName("Gestoppt");
+  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({stopped,
+                                                  {{"Driver", "PostgreSQL ANSI"},
+                                                   {"Servername", "127.0.0.1"},
+                                                   {"Port", std::to_string(ClosedPort())},
+                                                   {"Database", database_}}}));
+  const std::string no_database = quastor::test::UniqueName("KeineDb");
+  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn(
+      OdbcSandbox::PostgresDsn(no_database, *server_, "gibt_es_nicht")));
+  struct Case {
+    std::string dsn;
+    std::string password;
+    ReportOutcomeKind kind;
+  };
+  for (const Case& c : {Case{stopped, "richtig", ReportOutcomeKind::kServerUnreachable},
+                        Case{no_database, "richtig", ReportOutcomeKind::kDatabaseMissing},
+                        Case{AddPostgresDsn(), "falsch", ReportOutcomeKind::kConnectRefused}}) {
+    app::ReportRun run;
+    const app::ReportOutcome outcome = run.Run(Input(c.dsn, c.password));
+    EXPECT_EQ(outcome.kind, c.kind) << outcome.details;
+    // The test bites only if the text really was German.
+    EXPECT_NE(outcome.details.find("Verbindung zum Server"), std::string::npos) << outcome.details;
+  }
+}
+
 // A read that fails after the login: the table without the right to read it named, a session
 // ended by the server, a statement the server cut off. Nothing is written, the old report stays.
 TEST_F(ReportRunTest, ReadFailuresAreToldByTheirCauseAndWriteNothing) {
