@@ -18,11 +18,21 @@ fail() {
 }
 
 # Runs the checker with --json on the file named; its output in $output, exit code in $code.
+# Under qemu-i386 the Wine session itself crashes now and then (its server gone, the program
+# never answering): such a run says nothing of the checker and is made again in a new session,
+# at most three times.
 check() {
-  set +e
-  output=$(cd "$work" && WINEDEBUG=-all timeout 120 wine "$checker" --json "$1" 2>"$work/stderr" | tr -d '\r')
-  code=${PIPESTATUS[0]}
-  set -e
+  local attempt
+  for attempt in 1 2 3; do
+    set +e
+    output=$(cd "$work" && WINEDEBUG=-all timeout 90 wine "$checker" --json "$1" 2>"$work/stderr" | tr -d '\r')
+    code=${PIPESTATUS[0]}
+    set -e
+    [ "$code" -ne 124 ] && ! grep -q 'wineserver crashed\|wine client error' "$work/stderr" && return 0
+    echo "run_wine32_check.sh: the Wine session broke down on $1 (exit $code); again" >&2
+    wineserver -k 2>/dev/null || true
+    timeout 30 wineserver -w || true
+  done
 }
 expect() {
   local file=$1 code_wanted=$2 verdict=$3
