@@ -459,7 +459,16 @@ case "$scenario" in
 esac
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
-e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
+if [[ "$scenario" == mail-locale-latin1* ]]; then
+  # The report is in the locale's character set there, as the ANSI code page is: the lines
+  # after the digest are the expected ones in ISO-8859-1 (the comparison with the UTF-8 bytes
+  # leaves them in $work/expected).
+  ! e2e_report_is_expected "$report_file" >/dev/null 2>&1 || fail "the report is UTF-8 under ISO-8859-1"
+  cmp -s <(tail -n +2 "$work/expected" | iconv -f UTF-8 -t ISO-8859-1) <(tail -n +2 "$report_file") ||
+    fail "BRMSKonf.dat differs from the expected text in ISO-8859-1"
+else
+  e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
+fi
 [ ! -s "$work/quastor.out" ] || fail "Quastor printed to standard output"
 if [ "$scenario" = odbc-log ]; then
   e2e_check_odbc_log '^'
