@@ -16,6 +16,9 @@
 #                  xdg-open's folder handler); exit 0, the report as expected
 #   mail-none-dbus the same with a stand-in file manager on a private session bus: the report
 #                  shown through org.freedesktop.FileManager1.ShowItems, xdg-open not used
+#   mail-fails     the stand-in mail program fails at once (xdg-email then ends with 4): the
+#                  box says that the mail program could not make the mail, with the address;
+#                  then the folder is shown, exit 0
 #   mail-locale-c, mail-locale-latin1, mail-locale-utf8, mail-locale-missing
 #                  "mail" with the desktop folder "Schreibtisch-Jürgen" (UTF-8) under LC_ALL=C,
 #                  de_DE.ISO-8859-1, C.UTF-8 and a locale that is not installed: the mail
@@ -294,6 +297,7 @@ env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY -u XDG_CURREN
   XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/no-data" XDG_CONFIG_DIRS="$work/no-config" \
   DBUS_SESSION_BUS_ADDRESS="$bus" PATH="$work/bin:$PATH" \
   QUASTOR_TEST_MAIL_RECORD="$mail_record" QUASTOR_TEST_MAIL_STAYS=60 QUASTOR_TEST_SHOWN_RECORD="$shown_record" \
+  QUASTOR_TEST_MAIL_FAILS="$([ "$scenario" = mail-fails ] && echo 1)" \
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
@@ -384,7 +388,7 @@ esac
 
 wait_until 30 test -e "$report_file" || fail "no report file"
 case "$scenario" in
-  mail | mail-none* | mail-locale-*)
+  mail | mail-none* | mail-fails | mail-locale-*)
     wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
     success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
     e2e_screenshot success-box
@@ -422,6 +426,16 @@ case "$scenario" in
       wait_until 30 test -s "$shown_record" || fail "the folder was not shown"
       [ "$(cat "$shown_record")" = "$desktop" ] || fail "the file manager was asked for: $(cat "$shown_record")"
     fi
+    e2e_wait_for_exit 30
+    ;;
+  mail-fails)
+    wait_until 30 other_box_appears || fail "no message after the mail program failed"
+    e2e_read_box_text "$other_box"
+    [[ "$box_text" == *"Das E-Mail-Programm konnte die E-Mail nicht erstellen"* ]] || fail "the box says: $box_text"
+    [[ "$box_text" == *"an ${QUASTOR_TEST_REPORT_EMAIL:-@}."* ]] || fail "the box lacks the address: $box_text"
+    focus "$other_box"
+    xdotool key Return
+    wait_until 30 test -s "$shown_record" || fail "the folder was not shown"
     e2e_wait_for_exit 30
     ;;
   mail-locale-latin1-folder)
