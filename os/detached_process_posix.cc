@@ -16,9 +16,10 @@ namespace quastor::os {
 namespace {
 
 // The exit codes of the go-between process, which tells the program how the helper stands.
-// When the helper has ended, its wait status is in the status pipe.
+// When the helper has ended, its wait status is in the status pipe; kHelperStateLost: no helper
+// was made, or its state could not be passed on.
 constexpr int kHelperEnded = 0;
-constexpr int kHelperNotForked = 1;
+constexpr int kHelperStateLost = 1;
 constexpr int kHelperRunning = 2;
 
 // argv[0] as execv takes it: a name with a slash as it is, else the first executable file of
@@ -70,7 +71,7 @@ long long MonotonicMs() {
                                long long wait_ms) {
   setsid();
   const pid_t helper = fork();
-  if (helper < 0) _exit(kHelperNotForked);
+  if (helper < 0) _exit(kHelperStateLost);
   if (helper == 0) ExecHelper(program, argv, output);
   const long long give_up_at = MonotonicMs() + wait_ms;
   while (true) {
@@ -78,7 +79,7 @@ long long MonotonicMs() {
     const pid_t ended = waitpid(helper, &status, WNOHANG);
     if (ended == helper) {
       const bool written = write(status_pipe, &status, sizeof status) == sizeof status;
-      _exit(written ? kHelperEnded : kHelperNotForked);
+      _exit(written ? kHelperEnded : kHelperStateLost);
     }
     if (ended < 0 || MonotonicMs() >= give_up_at) _exit(kHelperRunning);
     const timespec pause{0, 10 * 1000 * 1000};
