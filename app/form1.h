@@ -39,6 +39,23 @@ inline constexpr const char kNoMailProgramMessage[] =
     "Das E-Mail-Programm konnte nicht geöffnet werden.\n\n"
     "Bitte senden Sie die Datei 'BRMSKonf.dat' von Ihrem Desktop selbst unverändert als "
     "Attachment (Anhang) an ";
+// When the mail program opened and did not make the mail, each cause with what the user can do
+// then; the maker's address and a full stop follow.
+inline constexpr const char kMailAttachmentRefusedMessage[] =
+    "Das E-Mail-Programm konnte die Datei 'BRMSKonf.dat' nicht als Anhang übernehmen: Es hat sie "
+    "nicht gefunden oder nicht öffnen können.\n\n"
+    "Bitte senden Sie die Datei aus dem Ordner, der nun angezeigt wird, selbst unverändert als "
+    "Attachment (Anhang) an ";
+inline constexpr const char kMailProgramFailedMessage[] =
+    "Das E-Mail-Programm konnte die E-Mail nicht erstellen: Es hat einen Fehler gemeldet, hatte "
+    "nicht genügend Arbeitsspeicher oder unterstützt diesen Aufruf nicht.\n\n"
+    "Bitte senden Sie die Datei 'BRMSKonf.dat' aus dem Ordner, der nun angezeigt wird, selbst "
+    "unverändert als Attachment (Anhang) an ";
+inline constexpr const char kMailPathUnusableMessage[] =
+    "Die Datei 'BRMSKonf.dat' kann dem E-Mail-Programm nicht als Anhang übergeben werden: Der "
+    "Name des Ordners, in dem sie liegt, enthält Zeichen, die es nicht lesen kann.\n\n"
+    "Bitte senden Sie die Datei aus dem Ordner, der nun angezeigt wird, selbst unverändert als "
+    "Attachment (Anhang) an ";
 inline constexpr const char kReportFailedMessage[] =
     "Die Ausgabedatei konnte nicht erstellt werden.";
 // The connect failures that no password can mend, and a read that broke off. The data source

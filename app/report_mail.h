@@ -25,10 +25,11 @@ struct MailHandoffOperations {
 // attachment is the report file itself.
 os::MailDraft ReportMailDraft(const std::string& data_source, const std::string& desktop_path);
 
-// Hands the draft to the mail program, `form` the window its dialogs belong to. Where no mail
-// program takes it, says so (the maker's address in the text) and shows the report in its
-// folder, so that the user can attach it by hand. A mail the user closed unsent is their own
-// choice: nothing is said.
+// Hands the draft to the mail program, `form` the window its dialogs belong to. Where the mail
+// program does not make the mail, says why (no mail program, the attachment refused, the mail
+// program failed, a path it cannot take; the maker's address in the text) and shows the report
+// in its folder, so that the user can attach it by hand. A mail the user closed unsent is their
+// own choice: nothing is said.
 void SendReportByMail(const ui::WModelessDialog& form, const os::MailDraft& draft,
                       const MailHandoffOperations& operations);
 

@@ -16,8 +16,10 @@ namespace quastor::os {
 namespace {
 
 // The exit codes of the go-between process, which tells the program how the helper stands.
-constexpr int kHelperSucceeded = 0;
-constexpr int kHelperFailed = 1;
+// When the helper has ended, its wait status is in the status pipe; kHelperStateLost: no helper
+// was made, or its state could not be passed on.
+constexpr int kHelperEnded = 0;
+constexpr int kHelperStateLost = 1;
 constexpr int kHelperRunning = 2;
 
 // argv[0] as execv takes it: a name with a slash as it is, else the first executable file of
@@ -63,19 +65,21 @@ long long MonotonicMs() {
 }
 
 // In the go-between: a new session, the helper as its child, then the helper's state as the
-// go-between's exit code. Once the go-between has ended, the helper belongs to init.
-[[noreturn]] void RunGoBetween(const char* program, char* const* argv, int output,
+// go-between's exit code and, once it has ended, its wait status written to `status_pipe`.
+// Once the go-between has ended, the helper belongs to init.
+[[noreturn]] void RunGoBetween(const char* program, char* const* argv, int output, int status_pipe,
                                long long wait_ms) {
   setsid();
   const pid_t helper = fork();
-  if (helper < 0) _exit(kHelperFailed);
+  if (helper < 0) _exit(kHelperStateLost);
   if (helper == 0) ExecHelper(program, argv, output);
   const long long give_up_at = MonotonicMs() + wait_ms;
   while (true) {
     int status = 0;
     const pid_t ended = waitpid(helper, &status, WNOHANG);
     if (ended == helper) {
-      _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kHelperSucceeded : kHelperFailed);
+      const bool written = write(status_pipe, &status, sizeof status) == sizeof status;
+      _exit(written ? kHelperEnded : kHelperStateLost);
     }
     if (ended < 0 || MonotonicMs() >= give_up_at) _exit(kHelperRunning);
     const timespec pause{0, 10 * 1000 * 1000};
@@ -116,10 +120,21 @@ class Pipe {
   int ends_[2] = {-1, -1};
 };
 
+// The helper's end from the wait status the go-between passed on; its exit code into
+// `exit_code` where it exited.
+HelperEnd EndOfHelper(int pipe_end, int* exit_code) {
+  int status = 0;
+  if (read(pipe_end, &status, sizeof status) != sizeof status) return HelperEnd::kFailed;
+  if (!WIFEXITED(status)) return HelperEnd::kFailed;
+  if (exit_code != nullptr) *exit_code = WEXITSTATUS(status);
+  return WEXITSTATUS(status) == 0 ? HelperEnd::kSucceeded : HelperEnd::kFailed;
+}
+
 }  // namespace
 
 HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milliseconds wait,
-                        std::string* output) {
+                        std::string* output, int* exit_code) {
+  if (exit_code != nullptr) *exit_code = -1;
   if (argv.empty()) return HelperEnd::kNotStarted;
   const std::string program = ProgramPath(argv.front());
   if (program.empty()) return HelperEnd::kNotStarted;
@@ -130,12 +145,16 @@ HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milli
   pointers.push_back(nullptr);
 
   Pipe output_pipe(output != nullptr);
+  Pipe status_pipe(true);
+  if (status_pipe.read_end() < 0) return HelperEnd::kNotStarted;
   const pid_t go_between = fork();
   if (go_between < 0) return HelperEnd::kNotStarted;
   if (go_between == 0) {
-    RunGoBetween(program.c_str(), pointers.data(), output_pipe.write_end(), wait.count());
+    RunGoBetween(program.c_str(), pointers.data(), output_pipe.write_end(), status_pipe.write_end(),
+                 wait.count());
   }
   output_pipe.CloseWriteEnd();
+  status_pipe.CloseWriteEnd();
   int status = 0;
   pid_t ended;
   do {
@@ -146,8 +165,8 @@ HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milli
   }
   if (ended != go_between || !WIFEXITED(status)) return HelperEnd::kFailed;
   switch (WEXITSTATUS(status)) {
-    case kHelperSucceeded:
-      return HelperEnd::kSucceeded;
+    case kHelperEnded:
+      return EndOfHelper(status_pipe.read_end(), exit_code);
     case kHelperRunning:
       return HelperEnd::kStillRunning;
     default:

@@ -17,8 +17,20 @@ struct MailDraft {
 };
 
 // How the mail program took the draft: open for the user to look at and send; closed by the
-// user without sending; or no mail program took it (none set up, none starts, it refused).
-enum class MailHandoff { kTaken, kCancelledByUser, kNoMailProgram };
+// user without sending; or why it did not take it.
+enum class MailHandoff {
+  kTaken,
+  kCancelledByUser,
+  // None set up, none starts, or its logon failed.
+  kNoMailProgram,
+  // It could not find or open the attached file.
+  kAttachmentRefused,
+  // It opened and failed, ran out of memory, or does not support the call.
+  kMailProgramFailed,
+  // The attachment's path cannot reach it exactly (Linux: not UTF-8; Windows: neither in
+  // Unicode nor in the ANSI code page): no other path is passed in its place.
+  kAttachmentPathUnusable,
+};
 
 // Opens the draft in the user's default mail program, never sending it itself
 // (mail_handoff_posix.cc: xdg-email; mail_handoff_win32.cc: Simple MAPI with its dialog).

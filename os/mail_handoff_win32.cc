@@ -1,5 +1,6 @@
 // Simple MAPI of mapi32.dll, which hands the message to the default mail client's provider.
-// MAPISendMailW where it exists (Windows 8 and later), else MAPISendMail in the ANSI code page.
+// MAPISendMailW where it exists (Windows 8 and later), else, or where the provider answers that
+// it takes no Unicode, MAPISendMail in the ANSI code page.
 #include "mail_handoff.h"
 
 #include "system_library.h"
@@ -52,6 +53,10 @@ struct MapiMessageW {
 
 using SendMailWFunction = ULONG(WINAPI*)(LHANDLE, ULONG_PTR, MapiMessageW*, FLAGS, ULONG);
 
+// MAPISendMailW's answer when the provider takes only the ANSI call (the cross compiler's
+// mapi.h lacks it).
+constexpr ULONG kMapiUnicodeNotSupported = 27;
+
 // The mail client's own dialog with the message, and its logon when it needs one: the user
 // sends, never this program.
 constexpr FLAGS kSendFlags = MAPI_DIALOG | MAPI_LOGON_UI;
@@ -79,16 +84,29 @@ class Mapi32 {
 };
 
 MailHandoff HandoffOf(ULONG result) {
-  if (result == SUCCESS_SUCCESS) return MailHandoff::kTaken;
-  if (result == MAPI_USER_ABORT) return MailHandoff::kCancelledByUser;
-  // MAPI_E_LOGIN_FAILURE, MAPI_E_FAILURE, MAPI_E_NOT_SUPPORTED and every other refusal: no
-  // mail program took the message.
-  return MailHandoff::kNoMailProgram;
+  switch (result) {
+    case SUCCESS_SUCCESS:
+      return MailHandoff::kTaken;
+    case MAPI_USER_ABORT:
+      return MailHandoff::kCancelledByUser;
+    case MAPI_E_ATTACHMENT_NOT_FOUND:
+    case MAPI_E_ATTACHMENT_OPEN_FAILURE:
+      return MailHandoff::kAttachmentRefused;
+    case MAPI_E_FAILURE:
+    case MAPI_E_INSUFFICIENT_MEMORY:
+    case MAPI_E_NOT_SUPPORTED:
+    case kMapiUnicodeNotSupported:
+      return MailHandoff::kMailProgramFailed;
+    default:
+      // MAPI_E_LOGIN_FAILURE and every other refusal: no mail program took the message.
+      return MailHandoff::kNoMailProgram;
+  }
 }
 
 std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8).value_or(std::wstring()); }
 
-MailHandoff SendWide(SendMailWFunction send, const MailDraft& draft, std::uintptr_t parent) {
+// The provider's own answer: kMapiUnicodeNotSupported asks for the ANSI call.
+ULONG SendWide(SendMailWFunction send, const MailDraft& draft, std::uintptr_t parent) {
   std::wstring to = Wide(draft.to);
   std::wstring address = L"SMTP:" + to;
   std::wstring subject = Wide(draft.subject);
@@ -104,7 +122,7 @@ MailHandoff SendWide(SendMailWFunction send, const MailDraft& draft, std::uintpt
   message.lpRecips = &recipient;
   message.nFileCount = 1;
   message.lpFiles = &file;
-  return HandoffOf(send(0, parent, &message, kSendFlags, 0));
+  return send(0, parent, &message, kSendFlags, 0);
 }
 
 // Text in the ANSI code page; best-fitted where the code page lacks a character (the words of
@@ -146,7 +164,7 @@ std::optional<std::string> ExactAnsiPath(const std::wstring& path) {
 MailHandoff SendAnsi(LPMAPISENDMAIL send, const MailDraft& draft, std::uintptr_t parent) {
   const std::optional<std::string> exact_path =
       ExactAnsiPath(Wide(draft.attachment_folder + '\\' + draft.attachment_name));
-  if (!exact_path) return MailHandoff::kNoMailProgram;
+  if (!exact_path) return MailHandoff::kAttachmentPathUnusable;
   std::string path = *exact_path;
   std::string to = Ansi(Wide(draft.to));
   std::string address = "SMTP:" + to;
@@ -169,12 +187,13 @@ MailHandoff SendAnsi(LPMAPISENDMAIL send, const MailDraft& draft, std::uintptr_t
 
 MailHandoff HandToMailProgram(const MailDraft& draft, std::uintptr_t parent_window) {
   const Mapi32 mapi;
+  const auto send_ansi = reinterpret_cast<LPMAPISENDMAIL>(mapi.Find("MAPISendMail"));
   if (const auto send_wide = reinterpret_cast<SendMailWFunction>(mapi.Find("MAPISendMailW"))) {
-    return SendWide(send_wide, draft, parent_window);
+    const ULONG result = SendWide(send_wide, draft, parent_window);
+    // An older provider takes only the ANSI call: the same message once more so.
+    if (result != kMapiUnicodeNotSupported || send_ansi == nullptr) return HandoffOf(result);
   }
-  if (const auto send_ansi = reinterpret_cast<LPMAPISENDMAIL>(mapi.Find("MAPISendMail"))) {
-    return SendAnsi(send_ansi, draft, parent_window);
-  }
+  if (send_ansi != nullptr) return SendAnsi(send_ansi, draft, parent_window);
   return MailHandoff::kNoMailProgram;
 }
 

@@ -110,18 +110,32 @@ class ReportMailTest : public QObject {
     QCOMPARE(QString::fromStdString(draft.attachment_name), QStringLiteral("BRMSKonf.dat"));
   }
 
-  // Taken or cancelled by the user: nothing more. No mail program: the message with the
+  // Taken or cancelled by the user: nothing more. Every other answer: its own message with the
   // address, owned by the form, and then the file shown in its folder.
   void eachAnswerOfTheMailProgram_data() {
     QTest::addColumn<os::MailHandoff>("answer");
-    QTest::addColumn<bool>("told_and_shown");
-    QTest::newRow("taken") << os::MailHandoff::kTaken << false;
-    QTest::newRow("cancelled by the user") << os::MailHandoff::kCancelledByUser << false;
-    QTest::newRow("no mail program") << os::MailHandoff::kNoMailProgram << true;
+    QTest::addColumn<QString>("message");  // empty: none
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("taken") << os::MailHandoff::kTaken << QString() << QString();
+    QTest::newRow("cancelled by the user")
+        << os::MailHandoff::kCancelledByUser << QString() << QString();
+    QTest::newRow("no mail program")
+        << os::MailHandoff::kNoMailProgram << QString::fromUtf8(app::kNoMailProgramMessage)
+        << QStringLiteral("Das E-Mail-Programm konnte nicht geöffnet werden.");
+    QTest::newRow("attachment refused") << os::MailHandoff::kAttachmentRefused
+                                        << QString::fromUtf8(app::kMailAttachmentRefusedMessage)
+                                        << QStringLiteral("nicht als Anhang übernehmen");
+    QTest::newRow("mail program failed")
+        << os::MailHandoff::kMailProgramFailed << QString::fromUtf8(app::kMailProgramFailedMessage)
+        << QStringLiteral("konnte die E-Mail nicht erstellen");
+    QTest::newRow("attachment path unusable") << os::MailHandoff::kAttachmentPathUnusable
+                                              << QString::fromUtf8(app::kMailPathUnusableMessage)
+                                              << QStringLiteral("Zeichen, die es nicht lesen kann");
   }
   void eachAnswerOfTheMailProgram() {
     QFETCH(os::MailHandoff, answer);
-    QFETCH(bool, told_and_shown);
+    QFETCH(QString, message);
+    QFETCH(QString, cause);
     MessageRecorder recorder;
     std::vector<std::string> journal;
     std::uintptr_t parent = 0;
@@ -146,20 +160,24 @@ class ReportMailTest : public QObject {
              QStringLiteral("Konfigurationsbericht (brimsel.db)"));
     QVERIFY(parent != 0);
     QCOMPARE(parent, form_.NativeWindowHandle());
-    if (!told_and_shown) {
+    if (message.isEmpty()) {
       QCOMPARE(journal, std::vector<std::string>{"mail"});
       QVERIFY(recorder.messages().empty());
       return;
     }
     QCOMPARE(journal, (std::vector<std::string>{"mail", "shown /d BRMSKonf.dat after 1 message"}));
     QCOMPARE(recorder.messages().size(), std::size_t{1});
-    const quastor::test::ShownMessage& message = recorder.messages().front();
-    QCOMPARE(message.owner, &form_);
-    QCOMPARE(message.style, ui::kMbOk | ui::kMbIconExclamation);
-    QCOMPARE(message.caption, QStringLiteral("Quastor"));
-    QCOMPARE(message.text, QString::fromUtf8(app::kNoMailProgramMessage) +
-                               QString(quastor::build::kReportEmail) + '.');
-    QVERIFY(message.text.contains(QStringLiteral("konnte nicht geöffnet werden")));
+    const quastor::test::ShownMessage& shown = recorder.messages().front();
+    QCOMPARE(shown.owner, &form_);
+    QCOMPARE(shown.style, ui::kMbOk | ui::kMbIconExclamation);
+    QCOMPARE(shown.caption, QStringLiteral("Quastor"));
+    QCOMPARE(shown.text, message + QString(quastor::build::kReportEmail) + '.');
+    // The cause in the first paragraph; the second tells how to send the file by hand.
+    const QStringList paragraphs = shown.text.split(QStringLiteral("\n\n"));
+    QCOMPARE(paragraphs.size(), 2);
+    QVERIFY2(paragraphs[0].contains(cause), qPrintable(shown.text));
+    QVERIFY(paragraphs[1].startsWith(QStringLiteral("Bitte senden Sie die Datei")));
+    QVERIFY(paragraphs[1].contains(QStringLiteral("unverändert als Attachment (Anhang) an ")));
   }
 
  private:

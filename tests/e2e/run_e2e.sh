@@ -16,6 +16,17 @@
 #                  xdg-open's folder handler); exit 0, the report as expected
 #   mail-none-dbus the same with a stand-in file manager on a private session bus: the report
 #                  shown through org.freedesktop.FileManager1.ShowItems, xdg-open not used
+#   mail-fails     the stand-in mail program fails at once (xdg-email then ends with 4): the
+#                  box says that the mail program could not make the mail, with the address;
+#                  then the folder is shown, exit 0
+#   mail-locale-c, mail-locale-latin1, mail-locale-utf8, mail-locale-missing
+#                  "mail" with the desktop folder "Schreibtisch-Jürgen" (UTF-8) under LC_ALL=C,
+#                  de_DE.ISO-8859-1, C.UTF-8 and a locale that is not installed: the mail
+#                  program gets the subject and the body exactly (their UTF-8 bytes, line breaks
+#                  as CR LF) and the report itself as the attachment
+#   mail-locale-latin1-folder  the same under de_DE.ISO-8859-1 with the folder's name in its
+#                  bytes ("J\xfcrgen", not UTF-8): no mail program is started; the box says
+#                  that the file cannot be attached, then the folder is shown
 #   retry          a wrong password first, Start pressed with Return in the password box: the
 #                  error box, then the right password typed straight away and Return give the
 #                  report (the focus is back in the emptied password box, the user name kept)
@@ -92,6 +103,26 @@ expect_mail_of_the_report() {
   attachment=$(sed -n "s/.*attachment='\([^']*\)'.*/\1/p" <<<"$compose")
   [ "$attachment" = "$(readlink -f "$report_file")" ] || fail "attachment: $compose"
   cmp -s -- "$attachment" "$report_file" || fail "the attachment is not the report"
+}
+
+# The subject and the body as the mail program got them (percent-encoded UTF-8 in its -compose
+# argument): byte for byte the program's, the body's line break as CR LF as mailto: links have it.
+expect_exact_mail_texts() {
+  local compose
+  compose=$(sed -n 2p "$mail_record")
+  python3 - "$compose" <<'PYTHON' || fail "the texts differ: $compose"
+import sys, urllib.parse
+fields = {}
+for part in sys.argv[1].encode("utf-8", "surrogateescape").split(b","):
+    key, _, value = part.partition(b"=")
+    fields[key] = value
+subject = urllib.parse.unquote_to_bytes(fields[b"subject"])
+body = urllib.parse.unquote_to_bytes(fields[b"body"])
+expected_body = ("Im Anhang finden Sie den Konfigurationsbericht 'BRMSKonf.dat' unserer "
+                 "Brimsel-Datenbank.\r\nDie Datei darf nicht verändert werden.").encode()
+if subject != "Konfigurationsbericht (brimseln)".encode() or body != expected_body:
+    sys.exit(f"subject {subject!r}, body {body!r}")
+PYTHON
 }
 
 # A visible window titled "Quastor" that is neither the form nor the success box; into
@@ -191,8 +222,29 @@ case "$scenario" in
     ;;
   *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
 esac
-mkdir -p "$work/config" "$work/Schreibtisch"
-printf 'XDG_DESKTOP_DIR="%s/Schreibtisch"\n' "$work" >"$work/config/user-dirs.dirs"
+# The locale of the program and its helpers, and the desktop folder's name.
+desktop="$work/Schreibtisch"
+locale_env=()
+case "$scenario" in
+  mail-locale-c) locale_env=(LC_ALL=C) ;;
+  mail-locale-latin1 | mail-locale-latin1-folder)
+    locale_env=(LC_ALL=de_DE.ISO-8859-1 LOCPATH="${QUASTOR_TEST_LOCPATH:?the test locales}")
+    [ "$(env "${locale_env[@]}" locale charmap 2>/dev/null)" = ISO-8859-1 ] ||
+      fail "de_DE.ISO-8859-1 is not in $QUASTOR_TEST_LOCPATH"
+    ;;
+  mail-locale-utf8) locale_env=(LC_ALL=C.UTF-8) ;;
+  mail-locale-missing)
+    locale_env=(LC_ALL=qz_QZ.UTF-8)
+    [ "$(env "${locale_env[@]}" locale charmap 2>/dev/null)" = ANSI_X3.4-1968 ] ||
+      fail "qz_QZ.UTF-8 is installed"
+    ;;
+esac
+case "$scenario" in
+  mail-locale-latin1-folder) desktop="$work/Schreibtisch-J"$'\xfc'"rgen" ;;
+  mail-locale-*) desktop="$work/Schreibtisch-Jürgen" ;;
+esac
+mkdir -p "$work/config" "$desktop"
+printf 'XDG_DESKTOP_DIR="%s"\n' "$desktop" >"$work/config/user-dirs.dirs"
 # The desktop's handlers, private: the stand-in mail program for mailto: links (not for
 # mail-none*) and the stand-in file manager for folders. No session bus answers but in
 # mail-none-dbus.
@@ -227,7 +279,7 @@ fi
 
 e2e_start_xvfb
 e2e_build_x_request
-report_file="$work/Schreibtisch/BRMSKonf.dat"
+report_file="$desktop/BRMSKonf.dat"
 case "$scenario" in
   close-*)
     printf 'der alte Bericht\n' >"$report_file"
@@ -240,11 +292,12 @@ log_rules=""
 [ "$scenario" = odbc-log ] && log_rules="quastor.odbc.debug=true"
 wrong_password='Fa1sch;Wort'
 env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY -u XDG_CURRENT_DESKTOP \
-  -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID -u BROWSER QT_QPA_PLATFORM=xcb \
+  -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID -u BROWSER "${locale_env[@]}" QT_QPA_PLATFORM=xcb \
   QT_LOGGING_RULES="$log_rules" ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
   XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/no-data" XDG_CONFIG_DIRS="$work/no-config" \
   DBUS_SESSION_BUS_ADDRESS="$bus" PATH="$work/bin:$PATH" \
   QUASTOR_TEST_MAIL_RECORD="$mail_record" QUASTOR_TEST_MAIL_STAYS=60 QUASTOR_TEST_SHOWN_RECORD="$shown_record" \
+  QUASTOR_TEST_MAIL_FAILS="$([ "$scenario" = mail-fails ] && echo 1)" \
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
@@ -335,7 +388,7 @@ esac
 
 wait_until 30 test -e "$report_file" || fail "no report file"
 case "$scenario" in
-  mail | mail-none*)
+  mail | mail-none* | mail-fails | mail-locale-*)
     wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
     success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
     e2e_screenshot success-box
@@ -366,14 +419,42 @@ case "$scenario" in
     xdotool key Return
     if [ "$scenario" = mail-none-dbus ]; then
       wait_until 30 test -s "$work/shown-on-bus" || fail "the file manager on the bus was not asked"
-      [ "$(cat "$work/shown-on-bus")" = "file://$work/Schreibtisch/BRMSKonf.dat" ] ||
+      [ "$(cat "$work/shown-on-bus")" = "file://$desktop/BRMSKonf.dat" ] ||
         fail "the file manager on the bus was asked for: $(cat "$work/shown-on-bus")"
       [ ! -e "$shown_record" ] || fail "the folder was opened as well: $(cat "$shown_record")"
     else
       wait_until 30 test -s "$shown_record" || fail "the folder was not shown"
-      [ "$(cat "$shown_record")" = "$work/Schreibtisch" ] || fail "the file manager was asked for: $(cat "$shown_record")"
+      [ "$(cat "$shown_record")" = "$desktop" ] || fail "the file manager was asked for: $(cat "$shown_record")"
     fi
     e2e_wait_for_exit 30
+    ;;
+  mail-fails)
+    wait_until 30 other_box_appears || fail "no message after the mail program failed"
+    e2e_read_box_text "$other_box"
+    [[ "$box_text" == *"Das E-Mail-Programm konnte die E-Mail nicht erstellen"* ]] || fail "the box says: $box_text"
+    [[ "$box_text" == *"an ${QUASTOR_TEST_REPORT_EMAIL:-@}."* ]] || fail "the box lacks the address: $box_text"
+    focus "$other_box"
+    xdotool key Return
+    wait_until 30 test -s "$shown_record" || fail "the folder was not shown"
+    e2e_wait_for_exit 30
+    ;;
+  mail-locale-latin1-folder)
+    wait_until 30 other_box_appears || fail "no message after \"E-Mail erstellen\""
+    e2e_screenshot no-attachment-box
+    e2e_read_box_text "$other_box"
+    [[ "$box_text" == *"kann dem E-Mail-Programm nicht als Anhang übergeben werden"* ]] || fail "the box says: $box_text"
+    [ ! -e "$mail_record" ] || fail "a mail program was started: $(cat "$mail_record")"
+    focus "$other_box"
+    xdotool key Return
+    wait_until 30 test -s "$shown_record" || fail "the folder was not shown"
+    [ "$(cat "$shown_record")" = "$desktop" ] || fail "the file manager was asked for: $(cat "$shown_record")"
+    e2e_wait_for_exit 30
+    ;;
+  mail-locale-*)
+    wait_until 30 test -e "$mail_record" || fail "the mail program was not started"
+    e2e_wait_for_exit 30
+    expect_mail_of_the_report
+    expect_exact_mail_texts
     ;;
   report-escape)
     wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
@@ -392,7 +473,16 @@ case "$scenario" in
 esac
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
-e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
+if [[ "$scenario" == mail-locale-latin1* ]]; then
+  # The report is in the locale's character set there, as the ANSI code page is: the lines
+  # after the digest are the expected ones in ISO-8859-1 (the comparison with the UTF-8 bytes
+  # leaves them in $work/expected).
+  ! e2e_report_is_expected "$report_file" >/dev/null 2>&1 || fail "the report is UTF-8 under ISO-8859-1"
+  cmp -s <(tail -n +2 "$work/expected" | iconv -f UTF-8 -t ISO-8859-1) <(tail -n +2 "$report_file") ||
+    fail "BRMSKonf.dat differs from the expected text in ISO-8859-1"
+else
+  e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
+fi
 [ ! -s "$work/quastor.out" ] || fail "Quastor printed to standard output"
 if [ "$scenario" = odbc-log ]; then
   e2e_check_odbc_log '^'

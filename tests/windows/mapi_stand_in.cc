@@ -1,8 +1,10 @@
 // A stand-in Simple MAPI provider: the DLL that mapi32.dll hands MAPISendMail(W) to when the
 // registry names it as the default mail client (HKLM\Software\Clients\Mail). It records what
-// it got, one "key=value" a line in UTF-8, in the file named by QUASTOR_TEST_MAPI_RECORD, and
-// answers as QUASTOR_TEST_MAPI_ANSWER says: "success", "abort" (the user closed the mail
-// unsent) or "login-failure".
+// it got, one "key=value" a line in UTF-8, each call after the one before, in the file named by
+// QUASTOR_TEST_MAPI_RECORD, and answers as QUASTOR_TEST_MAPI_ANSWER says: "success", "abort"
+// (the user closed the mail unsent), "login-failure", "failure", "memory", "attachment" (the
+// file not found), "attachment-open", "not-supported", or "unicode": MAPISendMailW refuses
+// with MAPI_E_UNICODE_NOT_SUPPORTED and MAPISendMail succeeds.
 #include <windows.h>
 
 #include <mapi.h>
@@ -10,6 +12,9 @@
 #include <string>
 
 namespace {
+
+// Not in the cross compiler's mapi.h.
+constexpr ULONG kMapiUnicodeNotSupported = 27;
 
 // The wide structures, declared here on their own so that a layout the program gets wrong
 // shows as a wrong record.
@@ -73,7 +78,7 @@ std::wstring Text(const wchar_t* text) { return text != nullptr ? text : L"(null
 void Record(const std::string& lines) {
   const std::wstring path = Environment(L"QUASTOR_TEST_MAPI_RECORD");
   if (path.empty()) return;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
@@ -81,10 +86,16 @@ void Record(const std::string& lines) {
   CloseHandle(file);
 }
 
-ULONG Answer() {
+ULONG Answer(bool wide_call) {
   const std::wstring answer = Environment(L"QUASTOR_TEST_MAPI_ANSWER");
   if (answer == L"abort") return MAPI_USER_ABORT;
   if (answer == L"login-failure") return MAPI_E_LOGIN_FAILURE;
+  if (answer == L"failure") return MAPI_E_FAILURE;
+  if (answer == L"memory") return MAPI_E_INSUFFICIENT_MEMORY;
+  if (answer == L"attachment") return MAPI_E_ATTACHMENT_NOT_FOUND;
+  if (answer == L"attachment-open") return MAPI_E_ATTACHMENT_OPEN_FAILURE;
+  if (answer == L"not-supported") return MAPI_E_NOT_SUPPORTED;
+  if (answer == L"unicode" && wide_call) return kMapiUnicodeNotSupported;
   return SUCCESS_SUCCESS;
 }
 
@@ -110,13 +121,14 @@ extern "C" __declspec(dllexport) ULONG WINAPI
     lines += "file_name=" + Utf8(Text(message->files[i].file_name)) + "\n";
   }
   Record(lines);
-  return Answer();
+  return Answer(true);
 }
 
 extern "C" __declspec(dllexport) ULONG WINAPI
     MAPISendMail(LHANDLE, ULONG_PTR parent, lpMapiMessage message, FLAGS flags, ULONG) {
   std::string lines = Common("MAPISendMail", parent, flags);
   lines += "subject=" + Utf8(FromAnsi(message->lpszSubject)) + "\n";
+  lines += "body=" + Utf8(FromAnsi(message->lpszNoteText)) + "\n";
   for (ULONG i = 0; i < message->nRecipCount; ++i) {
     lines += "to=" + std::to_string(message->lpRecips[i].ulRecipClass) + " " +
              Utf8(FromAnsi(message->lpRecips[i].lpszName)) + " " +
@@ -127,5 +139,5 @@ extern "C" __declspec(dllexport) ULONG WINAPI
     lines += "file_name=" + Utf8(FromAnsi(message->lpFiles[i].lpszFileName)) + "\n";
   }
   Record(lines);
-  return Answer();
+  return Answer(false);
 }

@@ -40,8 +40,14 @@
 #                  maker's address, the subject with the data source and the report on the
 #                  desktop as the attachment, byte for byte; it answers success: exit 0, no box
 #   mail-abort     the provider answers MAPI_USER_ABORT: no box, exit 0
-#   mail-login-failure  it answers MAPI_E_LOGIN_FAILURE: the message that the mail program could
-#                  not be opened, then exit 0 with the report as expected
+#   mail-unicode   MAPISendMailW answers MAPI_E_UNICODE_NOT_SUPPORTED: the same mail reaches
+#                  MAPISendMail (the ANSI call), which takes it: exit 0, no box
+#   mail-login-failure, mail-failure, mail-memory, mail-not-supported, mail-attachment
+#                  it answers MAPI_E_LOGIN_FAILURE, MAPI_E_FAILURE, MAPI_E_INSUFFICIENT_MEMORY,
+#                  MAPI_E_NOT_SUPPORTED or MAPI_E_ATTACHMENT_NOT_FOUND: the box names that cause
+#                  (the mail program could not be opened; it failed; it refused the attachment)
+#                  and the maker's address; once it is dismissed the report's folder is shown,
+#                  then exit 0 with the report as expected
 #   handover       the program is the 64-bit quastor.exe, with the data source in the 32-bit
 #                  registry view only, and the real 32-bit program (QUASTOR_TEST_X86_PROGRAM)
 #                  as x86\quastor.exe beside it; the 64-bit Wine is the one whose 32-bit
@@ -319,10 +325,25 @@ esac
 [ "$scenario" = close-reading ] && e2e_hold_table_lock
 
 # The stand-in provider as the default mail client, as a mail program's set-up registers itself.
+# Each scenario's answer of the provider, and the cause that the box must then name (none: no
+# box).
 mapi_answer=success
+mail_cause=""
+mail_program_failed='Das E-Mail-Programm konnte die E-Mail nicht erstellen: Es hat einen Fehler gemeldet'
 case "$scenario" in
   mail-abort) mapi_answer=abort ;;
-  mail-login-failure) mapi_answer=login-failure ;;
+  mail-unicode) mapi_answer=unicode ;;
+  mail-login-failure)
+    mapi_answer=login-failure
+    mail_cause='Das E-Mail-Programm konnte nicht geöffnet werden.'
+    ;;
+  mail-failure) mapi_answer=failure mail_cause=$mail_program_failed ;;
+  mail-memory) mapi_answer=memory mail_cause=$mail_program_failed ;;
+  mail-not-supported) mapi_answer=not-supported mail_cause=$mail_program_failed ;;
+  mail-attachment)
+    mapi_answer=attachment
+    mail_cause="Das E-Mail-Programm konnte die Datei 'BRMSKonf.dat' nicht als Anhang übernehmen"
+    ;;
 esac
 mapi_record="$work/mapi-record"
 case "$scenario" in
@@ -345,13 +366,13 @@ env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT WINEDEBUG="$wine_debug" ODBCSYSI
   QUASTOR_TEST_MAPI_ANSWER="$mapi_answer" "${wine_command[@]}" "$quastor_exe" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
-# What the stand-in provider recorded: the wide call with the mail client's dialog and logon,
-# the form as the parent, the maker's address, the data source in the subject, and the report
-# on the desktop as the attachment.
+# What the stand-in provider recorded for the call $1 (the last one of that name): the mail
+# client's dialog and logon, the form as the parent, the maker's address, the data source in
+# the subject, and the report on the desktop as the attachment.
 expect_mapi_mail_of_the_report() {
-  local record attachment
-  record=$(cat "$mapi_record")
-  grep -qx 'call=MAPISendMailW' <<<"$record" || fail "not the wide call: $record"
+  local call=$1 record attachment
+  record=$(awk -v call="call=$call" '$0 == call { text = "" } { text = text $0 "\n" } END { printf "%s", text }' "$mapi_record")
+  grep -qx "call=$call" <<<"$record" || fail "no $call: $(cat "$mapi_record")"
   grep -qx 'flags=9' <<<"$record" || fail "not MAPI_DIALOG | MAPI_LOGON_UI: $record"
   grep -qx 'parent=window' <<<"$record" || fail "no parent window: $record"
   grep -qxF "to=1 ${QUASTOR_TEST_REPORT_EMAIL:?} SMTP:$QUASTOR_TEST_REPORT_EMAIL" <<<"$record" ||
@@ -481,18 +502,28 @@ case "$scenario" in
   *) dismiss_box '^Quastor$' 2 60 success-box ;;
 esac
 case "$scenario" in
-  mail) expect_mapi_mail_of_the_report ;;
-  mail-login-failure)
-    wait_until 60 other_box_appears || fail "no message after the login failure"
-    e2e_screenshot no-mail-box
-    sleep 0.5
-    focus "$other_box"
-    xdotool key Return
+  mail) expect_mapi_mail_of_the_report MAPISendMailW ;;
+  mail-unicode)
+    [ "$(grep -c '^call=' "$mapi_record")" -eq 2 ] && [ "$(head -1 "$mapi_record")" = call=MAPISendMailW ] ||
+      fail "not the wide call, then the ANSI one: $(cat "$mapi_record")"
+    expect_mapi_mail_of_the_report MAPISendMail
     ;;
 esac
+if [ -n "$mail_cause" ]; then
+  wait_until 60 other_box_appears || fail "no message after the answer $mapi_answer"
+  e2e_screenshot no-mail-box
+  texts=$(wine "${QUASTOR_TEST_WINDOW_TEXTS:?window_texts.exe}" Quastor 2>/dev/null) ||
+    fail "the box's text cannot be read"
+  [[ "$texts" == *"$mail_cause"* ]] || fail "the box says: $texts"
+  [[ "$texts" == *"als Attachment (Anhang) an $QUASTOR_TEST_REPORT_EMAIL."* ]] || fail "the box lacks the address: $texts"
+  [ "$(grep -c '^call=' "$mapi_record")" -eq 1 ] || fail "the provider was called again: $(cat "$mapi_record")"
+  sleep 0.5
+  focus "$other_box"
+  xdotool key Return
+fi
 e2e_wait_for_exit 60
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
-if [ "$scenario" = mail-login-failure ]; then
+if [ -n "$mail_cause" ]; then
   # The report shown in its folder: Wine's explorer opens a window named after the folder. It
   # would hold the Wine session for a minute after the test, so the session ends here.
   wait_until 30 window_count_reaches '^Desktop$' 1 || fail "the report's folder was not shown"
