@@ -36,18 +36,6 @@ namespace {
 
 constexpr const char kDriver[] = QUASTOR_ODBC_DRIVER_DIR "/libmaodbc.so";
 
-std::map<std::string, std::string> ServerEnvironment() {
-  std::map<std::string, std::string> env;
-  const char* state = std::getenv("QUASTOR_TEST_MARIADB_STATE");
-  if (state == nullptr) return env;
-  std::ifstream in(std::string(state) + "/env");
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) env[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return env;
-}
-
 // A TCP port on the loopback where nothing listens.
 int ClosedPort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -68,7 +56,7 @@ class MariaDbReportRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     OdbcSandbox::Instance();
-    env_ = ServerEnvironment();
+    env_ = quastor::test::MariaDbServerEnvironment();
     ASSERT_TRUE(env_.count("MARIADB_SOCKET")) << "no MariaDB server: QUASTOR_TEST_MARIADB_STATE";
     admin_dsn_ = AddDsn({{"Socket", env_.at("MARIADB_SOCKET")}});
     admin_.SetUpODBC();

@@ -33,25 +33,12 @@
 namespace quastor::report {
 namespace {
 
-// KEY=VALUE lines of the fixture's env file; empty when there is none.
-std::map<std::string, std::string> ServerEnvironment() {
-  std::map<std::string, std::string> env;
-  const char* state = std::getenv("QUASTOR_TEST_MARIADB_STATE");
-  if (state == nullptr) return env;
-  std::ifstream in(std::string(state) + "/env");
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) env[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return env;
-}
-
 class MariaDbReportTextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::OdbcSandbox::Instance(); }
 
   void SetUp() override {
-    const std::map<std::string, std::string> env = ServerEnvironment();
+    const std::map<std::string, std::string> env = quastor::test::MariaDbServerEnvironment();
     ASSERT_TRUE(env.count("MARIADB_SOCKET")) << "no MariaDB server: QUASTOR_TEST_MARIADB_STATE";
     const std::string dsn = test::UniqueName("report_mariadb");
     ASSERT_TRUE(test::OdbcSandbox::Instance().AddUserDsn(

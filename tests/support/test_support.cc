@@ -152,6 +152,18 @@ bool PgServer::CreateDatabase(const std::string& name) const {
          Exec("CREATE DATABASE " + QuoteIdentifier(name) + ";");
 }
 
+std::map<std::string, std::string> MariaDbServerEnvironment() {
+  std::map<std::string, std::string> env;
+  const char* state = std::getenv("QUASTOR_TEST_MARIADB_STATE");
+  if (state == nullptr) return env;
+  std::ifstream in(std::string(state) + "/env");
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) env[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return env;
+}
+
 std::string UniqueName(const std::string& prefix) {
   static std::atomic<int> counter{0};
   return prefix + "_" + std::to_string(platform::ProcessId()) + "_" + std::to_string(++counter);

@@ -150,6 +150,11 @@ class PgServer {
 // A name that no other process running the tests uses: prefix, process id and a counter.
 std::string UniqueName(const std::string& prefix);
 
+// The throwaway MariaDB server of the CTest fixture "mariadb" (tests/support/mariadb_server.sh):
+// the KEY=VALUE lines (MARIADB_SOCKET, MARIADB_USER, MARIADB_PASSWORD) of the env file in
+// QUASTOR_TEST_MARIADB_STATE; empty when there is none.
+std::map<std::string, std::string> MariaDbServerEnvironment();
+
 // Of two spellings of one text, the one a PostgreSQL data source of the tests delivers: UTF-8
 // on Linux (the tests' locale), code page 1252 on Windows (the ANSI code page the Windows tests
 // run under; PostgresClientKeys asks the server for it).
