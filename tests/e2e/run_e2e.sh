@@ -344,21 +344,10 @@ case "$scenario" in
     ;;
   server-stopped)
     e2e_type_login_and_start
-    wait_until 30 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
-    box=$(visible_windows '^Quastor - Fehler$' | tail -1)
     # The cause, not the password; the driver's own words copied with it for support.
-    expect_box_text "$box" "${expected_lead}Der Datenbankserver der Datenquelle 'BrimselN' ist nicht erreichbar"
-    [[ "$box_text" == *"[08001] (101) connection to server at \"127.0.0.1\", port $silent_port failed: Connection refused"* ]] ||
-      fail "the details lack the driver's words: $box_text"
-    e2e_screenshot server-stopped-box
-    focus "$box"
-    xdotool key Return
-    wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
-    kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the box"
-    e2e_request_close "$form"
-    e2e_wait_for_exit 10
-    [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
-    [ ! -e "$report_file" ] || fail "a report file was written"
+    expect_error_box_and_form "$form" server-stopped-box \
+      "${expected_lead}Der Datenbankserver der Datenquelle 'BrimselN' ist nicht erreichbar" \
+      "[08001] (101) connection to server at \"127.0.0.1\", port $silent_port failed: Connection refused"
     echo "PASS ($scenario)"
     exit 0
     ;;

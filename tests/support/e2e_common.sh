@@ -329,15 +329,26 @@ expect_no_answer_box() {
 
 # The driver box for form $1; then the form stays open and closes with exit 0, no file.
 expect_driver_box_and_form() {
-  local form=$1 box
+  expect_error_box_and_form "$1" driver-box \
+    "${expected_lead}Der ODBC-Treiber der Datenquelle 'BrimselN' ist nicht installiert oder kann nicht geladen werden."$'\n\n'"$ask_administrator"
+}
+
+# A connect that fails in the form $1 shows the error box with the text $3 (and, where the box's
+# text can be read, $4 among the details copied with it; its screenshot named $2); dismissed, the
+# form stays, and closed, the program ends with 0 and no report.
+expect_error_box_and_form() {
+  local form=$1 shot=$2 text=$3 details=${4:-} box
   wait_until 30 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
   box=$(visible_windows '^Quastor - Fehler$' | tail -1)
-  expect_box_text "$box" "${expected_lead}Der ODBC-Treiber der Datenquelle 'BrimselN' ist nicht installiert oder kann nicht geladen werden."$'\n\n'"$ask_administrator"
-  e2e_screenshot driver-box
+  expect_box_text "$box" "$text"
+  if [ -n "$details" ] && [ "${box_text_readable:-yes}" = yes ]; then
+    [[ "$box_text" == *"$details"* ]] || fail "the details lack the driver's words: $box_text"
+  fi
+  e2e_screenshot "$shot"
   focus "$box"
   xdotool key Return
   wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
-  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the driver box"
+  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the box"
   e2e_request_close "$form"
   e2e_wait_for_exit 10
   [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
