@@ -8,7 +8,8 @@
 #                  what the Linux program writes for the same data (tests/e2e/run_e2e.sh)
 #   retry          a wrong password first: the error box, then the right password typed straight
 #                  away (the focus is back in the emptied password box, the user name kept)
-#                  and Return give the same report
+#                  and Return give the same report; the refused login's box is read: its text,
+#                  the driver's words in its folded details, never the password
 #   retry-click    the same with Start clicked with the mouse
 #   retry-space    the same with Tab to Start and Space
 #   odbc-log       retry with Wine showing the debug output (WINEDEBUG=+debugstr): it carries
@@ -31,6 +32,9 @@
 #                  within 5 s, exit 0, no box, the old BRMSKonf.dat byte for byte
 #   driver-missing the data source's driver library is not there: the box names the driver, not
 #                  the password; the form stays and closes with exit 0
+#   server-stopped the data source's server port has nothing listening: the task dialog says the
+#                  server cannot be reached, its folded details hold the driver's words (read
+#                  with window_texts.exe), never the password; the form stays, exit 0
 #   password-umlaut  the role's password is "pässwort": it logs in (through the wide connect; the
 #                  ANSI bytes of code page 1252 were refused by the UTF-8 server) and the report
 #                  is written
@@ -237,6 +241,11 @@ if [ "$scenario" != no-window ]; then
       ;;
     driver-missing)
       e2e_write_odbc_config "$(e2e_datasource_section BrimselN | sed 's|^Driver=.*|Driver=/nowhere/libquastor-no-driver.so|')"
+      ;;
+    server-stopped)
+      # A port on the loopback where nothing listens: the server PC switched off.
+      silent_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+      e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
       ;;
     *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
   esac
@@ -456,6 +465,22 @@ case "$scenario" in
     echo "PASS ($scenario)"
     exit 0
     ;;
+  server-stopped)
+    e2e_type_login_and_start
+    wait_until 60 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
+    # The task dialog's texts, its folded details among them: the cause, and the driver's words.
+    texts=$(wine "${QUASTOR_TEST_WINDOW_TEXTS:?window_texts.exe}" 'Quastor - Fehler' 2>/dev/null | tr -d '\r') ||
+      fail "the box's text cannot be read"
+    [[ "$texts" == *"Der Datenbankserver der Datenquelle 'BrimselN' ist nicht erreichbar"* ]] ||
+      fail "the box says: $texts"
+    [[ "$texts" == *"Verbindung mit der Datenquelle 'BrimselN' (SQLDriverConnect"*"[08001] (101) connection to server at \"127.0.0.1\", port $silent_port failed"* ]] ||
+      fail "the details lack the driver's words: $texts"
+    [[ "$texts" != *"$password"* ]] || fail "the box shows the password"
+    expect_error_box_and_form "$form" server-stopped-box \
+      "${expected_lead}Der Datenbankserver der Datenquelle 'BrimselN' ist nicht erreichbar"
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
 esac
 if [ "$scenario" != no-answer ]; then
   xdotool type --delay 30 "$user"
@@ -465,6 +490,18 @@ case "$scenario" in
   retry | retry-click | retry-space | odbc-log)
     xdotool type --delay 30 "$wrong_password"
     e2e_press_start "$form"
+    # The 32-bit runs (no QUASTOR_TEST_WINDOW_TEXTS there) keep to the scenario's core: under
+    # qemu every further Wine program is one more chance of an emulation crash.
+    if [ "$scenario" = retry ] && [ -n "${QUASTOR_TEST_WINDOW_TEXTS:-}" ]; then
+      # The refused login's own message, and the driver's words in the folded details.
+      wait_until 60 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
+      texts=$(wine "${QUASTOR_TEST_WINDOW_TEXTS:?window_texts.exe}" 'Quastor - Fehler' 2>/dev/null | tr -d '\r') ||
+        fail "the box's text cannot be read"
+      [[ "$texts" == *"Bitte überprüfen Sie Benutzername und Passwort."* ]] || fail "the box says: $texts"
+      [[ "$texts" == *"[08001] (101) "*"password authentication failed"* ]] ||
+        fail "the details lack the driver's words: $texts"
+      [[ "$texts" != *"$wrong_password"* ]] || fail "the box shows the password"
+    fi
     dismiss_box '^Quastor - Fehler$' 1 60 connect-error-box
     wait_until 30 no_window '^Quastor - Fehler$' || fail "the error box stayed"
     [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
