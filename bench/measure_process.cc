@@ -1,6 +1,7 @@
-// Runs one command as its own process and appends "<wall ms> <peak RSS KiB> <exit status>" to a
-// result file: wall time from just before the fork to the reaped exit, peak memory from the
-// child's own rusage (wait4), so that every case is measured alike.
+// Runs one command as its own process and appends "<wall ms> <peak RSS KiB> <exit status>
+// <CPU ms>" to a result file: wall time from just before the fork to the reaped exit, peak memory
+// and CPU time (user and system) from the child's own rusage (wait4), so that every case is
+// measured alike.
 //
 //   bench_measure_process <result file> <command> [arguments...]
 //
@@ -47,8 +48,10 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
+  const auto milliseconds = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  const double cpu_ms = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
   // ru_maxrss is in KiB on Linux; for a shell pipeline it is its largest process.
-  std::fprintf(out, "%.3f %ld %d\n", wall_ms, usage.ru_maxrss, exit_status);
+  std::fprintf(out, "%.3f %ld %d %.1f\n", wall_ms, usage.ru_maxrss, exit_status, cpu_ms);
   std::fclose(out);
   return exit_status;
 }

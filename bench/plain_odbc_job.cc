@@ -9,16 +9,18 @@
 // described (SQLDescribeCol, SQLColAttributes) and SQLExtendedFetch. Some drivers pay for
 // those in round trips (psqlODBC looks the described columns up in the catalog), so the
 // difference between the two modes is the cost of the calls, not of Quastor. It builds the same
-// text, digests it with OpenSSL's MD5 and writes the same file the same way (temporary file, fsync,
-// rename), so its output must be byte for byte Quastor's. Credentials come from QUASTOR_BENCH_UID
-// and QUASTOR_BENCH_PWD. Exit code 0 when the file was written.
+// text, digests it with the system's MD5 (OpenSSL; CNG on Windows) and writes the same file the
+// same way (temporary file, synced to disk, renamed), so its output must be byte for byte
+// Quastor's. On Windows it is linked against odbc32.dll, the Windows program's driver manager.
+// Credentials come from QUASTOR_BENCH_UID and QUASTOR_BENCH_PWD; with QUASTOR_BENCH_MEMORY_FILE
+// it appends its peak memory there (bench/peak_memory.h). Exit code 0 when the file was written.
 
+#include "bench/peak_memory.h"
+#include "bench/plain_file.h"
 #include "db/statements.h"
 
-#include <openssl/evp.h>
-#include <sql.h>
-#include <sqlext.h>
-#include <unistd.h>
+// The ODBC headers need windows.h's types on Windows; elsewhere it is an empty stand-in.
+#include "db/odbc_headers.h"
 
 #include <charconv>
 #include <chrono>
@@ -177,44 +179,27 @@ bool BuildText(const Statement& einstellungen, const Statement& konfiguration, s
 // The 32 hex digits of the MD5 of the text from its fourth byte on, and CR LF.
 std::string DigestLine(const std::string& text) {
   const std::size_t skipped = text.size() < 3 ? text.size() : 3;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data() + skipped, text.size() - skipped, digest, &length, EVP_md5(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string line;
-  for (unsigned int i = 0; i < length; ++i) {
-    line.push_back(kDigits[digest[i] >> 4]);
-    line.push_back(kDigits[digest[i] & 0x0F]);
-  }
-  return line + "\r\n";
-}
-
-bool WriteAll(std::FILE* file, const std::string& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return quastor::bench::Md5Hex(std::string_view(text).substr(skipped)) + "\r\n";
 }
 
 // Digest line, then the text with every LF as CR LF, through a temporary file that is synced
 // and renamed over the report.
 bool WriteReport(const std::string& desktop, const std::string& text) {
   const std::string path = desktop + "/BRMSKonf.dat";
-  const std::string temporary = path + ".plain-tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::string chunk = DigestLine(text);
-  bool ok = true;
-  for (const char c : text) {
-    if (c == '\n') chunk.push_back('\r');
-    chunk.push_back(c);
-    if (chunk.size() >= kChunkSize) {
-      ok = ok && WriteAll(file, chunk);
-      chunk.clear();
-    }
-  }
-  ok = ok && WriteAll(file, chunk) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  ok = std::fclose(file) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return quastor::bench::WriteSyncedThenRename(path + ".plain-tmp", path,
+                                               [&text](const quastor::bench::ChunkWriter& write) {
+                                                 std::string chunk = DigestLine(text);
+                                                 bool ok = true;
+                                                 for (const char c : text) {
+                                                   if (c == '\n') chunk.push_back('\r');
+                                                   chunk.push_back(c);
+                                                   if (chunk.size() >= kChunkSize) {
+                                                     ok = ok && write(chunk);
+                                                     chunk.clear();
+                                                   }
+                                                 }
+                                                 return ok && write(chunk);
+                                               });
 }
 
 }  // namespace
@@ -255,5 +240,6 @@ int main(int argc, char** argv) {
   SQLDisconnect(handles.dbc);
   handles.connected = false;
   Lap("close");
+  quastor::bench::AppendPeakMemory();
   return 0;
 }

@@ -5,9 +5,11 @@
 //
 // The user name and the password come from QUASTOR_BENCH_UID and QUASTOR_BENCH_PWD, so that
 // the password stays out of the process list. With QUASTOR_BENCH_PHASES=1 the job prints the
-// milliseconds of each phase to standard error. Exit code 0 when the file was written.
+// milliseconds of each phase to standard error; with QUASTOR_BENCH_MEMORY_FILE it appends its
+// peak memory there (bench/peak_memory.h). Exit code 0 when the file was written.
 
 #include "app/report_run.h"
+#include "bench/peak_memory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   clock.Lap("run");
   run.Finish();
   clock.Lap("close");
+  quastor::bench::AppendPeakMemory();
   if (outcome.kind != quastor::app::ReportOutcomeKind::kWritten) {
     std::fprintf(stderr, "bench_report_job: no report (outcome %d, SQLSTATE %s)\n",
                  static_cast<int>(outcome.kind), outcome.sqlstate.c_str());
