@@ -55,7 +55,7 @@ set -a
 # shellcheck disable=SC1091
 . "$state/pg/env"
 set +a
-# shellcheck source=bench_database.sh
+# shellcheck source=scripts/bench_database.sh
 . "$repo/scripts/bench_database.sh"
 for rows in "${sizes[@]}"; do
   create_database "$rows"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmark scripts (scripts/bench.sh, scripts/bench_windows.sh) once PostgreSQL's
 # environment is exported: the role dba with a random password ($bench_password) and
 # create_database <rows>, which makes the database brimsel_<rows> with that many configuration
