@@ -43,6 +43,12 @@ measure="$(cd "$build_dir/bench" && pwd)/bench_measure_process"
 
 state=$(mktemp -d /tmp/quastor-wbench.XXXXXX)
 chmod 755 "$state"
+cleanup() {
+  bash "$repo/tests/windows/wine_prefix.sh" cleanup "$state/wine" >/dev/null 2>&1 || true
+  bash "$repo/tests/support/pg_cluster.sh" stop "$state/pg" >/dev/null 2>&1 || true
+  rm -rf -- "$state"
+}
+trap cleanup EXIT
 # Both jobs stripped, as the packages ship the program: Wine reads a mingw program's sections
 # into memory whole, the debug information with them, which would count as the job's memory.
 strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build_dir/CMakeCache.txt")
@@ -51,12 +57,6 @@ mkdir -p "$bin"
 for job in bench_report_job bench_plain_odbc_job; do
   "$strip" -o "$bin/$job.exe" "$build_dir/bench/$job.exe"
 done
-cleanup() {
-  bash "$repo/tests/windows/wine_prefix.sh" cleanup "$state/wine" >/dev/null 2>&1 || true
-  bash "$repo/tests/support/pg_cluster.sh" stop "$state/pg" >/dev/null 2>&1 || true
-  rm -rf -- "$state"
-}
-trap cleanup EXIT
 
 echo "== PostgreSQL and data"
 bash tests/support/pg_cluster.sh start "$state/pg"
