@@ -1,5 +1,6 @@
 #include "qt_platform.h"
 
+#include "destroyed_window_watch.h"
 #include "qt_dialog.h"
 
 #include <QApplication>
@@ -237,6 +238,9 @@ int RunApplication(WApplication& application, std::span<const DialogTemplate* co
   QApplication qt_application(qt_argc, qt_argv);
   qInstallMessageHandler(previous);
   PlatformWarnings().clear();
+
+  DestroyedWindowWatch destroyed_window_watch;
+  qt_application.installNativeEventFilter(&destroyed_window_watch);
 
   QtPlatform platform(templates);
   SetPlatform(&platform);
