@@ -61,6 +61,8 @@
 #   destroy-success-box the success box destroyed: as after OK, exit 0 and the report
 #   destroy-error-box   the box of a wrong password destroyed: as after OK, the form stays and
 #                  closes with 0
+#   display-lost   the X server ends while Start waits on the silent server: exit 1 with Qt's
+#                  line, the old BRMSKonf.dat byte for byte
 #                  In each, no process of the program is left.
 # The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
 # script starts its own. Everything it starts is stopped on the way out.
@@ -213,7 +215,7 @@ trap 'drop_db; cleanup' EXIT
 # --- a private ODBC configuration and desktop ---
 case "$scenario" in
   no-datasource) e2e_write_odbc_config $'[Brimsel]\nDriver=PostgreSQL ANSI\n' ;;
-  no-answer | close-connecting | destroy-connecting)
+  no-answer | close-connecting | destroy-connecting | display-lost)
     e2e_start_silent_listener
     e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
     ;;
@@ -289,7 +291,7 @@ e2e_start_xvfb
 e2e_build_x_request
 report_file="$desktop/BRMSKonf.dat"
 case "$scenario" in
-  close-* | destroy-connecting)
+  close-* | destroy-connecting | display-lost)
     printf 'der alte Bericht\n' >"$report_file"
     cp -- "$report_file" "$work/old-report"
     ;;
@@ -327,8 +329,8 @@ form=$(visible_windows '^Quastor$' | head -1)
 sleep 0.3
 focus "$form"
 
-# --- a window destroyed by another X client ---
-if [[ "$scenario" == destroy-* ]]; then
+# --- windows gone from outside: destroyed by another X client, or the display lost ---
+if [[ "$scenario" == destroy-* || "$scenario" == display-lost ]]; then
   # The program's processes now (it and any child), all gone once it has ended.
   program_processes() { echo "$quastor_pid"; pgrep -P "$quastor_pid" || true; }
   expect_no_process_left() {
@@ -382,15 +384,30 @@ if [[ "$scenario" == destroy-* ]]; then
       [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
       [ ! -e "$report_file" ] || fail "a report file was written"
       ;;
+    display-lost)
+      # The X server goes away while Start waits on the silent server: Qt ends the program
+      # with 1 and its own line; the old report stays, nothing is left beside it.
+      e2e_type_login_and_start
+      sleep 2
+      processes=$(program_processes)
+      kill "$xvfb_pid"
+      xvfb_pid=""
+      e2e_wait_for_exit 10
+      [ "$exit_code" -eq 1 ] || fail "exit code $exit_code"
+      expected_err="The X11 connection broke (error 1). Did the X11 server die?"
+      cmp -s "$work/old-report" "$report_file" || fail "the old report was changed"
+      [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
+      ;;
     *) fail "unknown scenario" ;;
   esac
   expect_no_process_left "$processes"
-  # Qt's requests on the vanished window fail quietly: nothing is printed.
-  [ ! -s "$work/quastor.err" ] || fail "Quastor printed: $(head -c 2000 "$work/quastor.err")"
+  # Qt's requests on a vanished window fail quietly: nothing else is printed.
+  [ "$(cat "$work/quastor.err")" = "${expected_err:-}" ] ||
+    fail "Quastor printed: $(head -c 2000 "$work/quastor.err")"
   echo "PASS ($scenario)"
   exit 0
 fi
-# --- end of the scenarios of a destroyed window ---
+# --- end of the scenarios of windows gone from outside ---
 
 case "$scenario" in
   no-answer)
