@@ -19,8 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// After a close, how long a cancelled database call may take to end before the run is left to
-// itself; the program then ends at once.
+// After a close, how long a cancelled read may take to end before the run is left to itself; the
+// program then ends at once. A connect, which no cancel reaches, is left to itself at once.
 constexpr auto kCancelGrace = std::chrono::milliseconds(1500);
 
 // This program's bitness and the other one, as the administrator's ODBC tools name them.
@@ -332,6 +332,7 @@ ReportOutcome Form1::RunReportInBackground(ReportRunInput input) {
     if (report_run_->IsDone()) return true;
     // A file already begun is finished before the window goes.
     if (!close_requested_during_start_ || report_run_->IsWriting()) return false;
+    if (report_run_->IsConnecting()) return true;
     const Clock::time_point now = Clock::now();
     if (!give_up_at) give_up_at = now + kCancelGrace;
     return now >= *give_up_at;

@@ -378,6 +378,11 @@ bool ReportRun::IsWriting() const {
   return phase_ == Phase::kWriting;
 }
 
+bool ReportRun::IsConnecting() const {
+  std::lock_guard lock(mutex_);
+  return phase_ == Phase::kConnecting;
+}
+
 void ReportRun::Abandon(std::shared_ptr<ReportRun> run) {
   if (run->worker_.joinable()) run->worker_.detach();
   if (run->canceller_.joinable()) run->canceller_.detach();

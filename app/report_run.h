@@ -99,8 +99,10 @@ class ReportRun {
   void Cancel();
   // True when the run has begun the file (and so will finish it whatever Cancel says).
   bool IsWriting() const;
+  // True while the run waits for the connect, which no cancel reaches.
+  bool IsConnecting() const;
   // Lets a worker that did not end in time go on alone: the process will end without waiting
-  // for it (EndProcessNow). The run stays alive as long as the process does.
+  // for it (EndOfProcess). The run stays alive as long as the process does.
   static void Abandon(std::shared_ptr<ReportRun> run);
   static bool AnyAbandoned();
 

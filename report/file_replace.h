@@ -42,8 +42,9 @@ struct WriteResult {
 // leaves an existing file exactly as it was when the folder or the file is not writable, when
 // `file_name` names something other than a file, a write or the flush fails (a full disk) or
 // `produce` gives up; the result then says why. First removes what runs killed while writing have
-// left (IsLeftoverName): only the writing user's own regular files, never a symbolic link or its
-// target.
+// left (IsLeftoverName) in the folder and, where the file is a symbolic link (Linux), beside its
+// target, where its temporary file was made: only the writing user's own regular files, never a
+// symbolic link or its target.
 WriteResult ReplaceFileWhole(const std::string& folder, std::string_view file_name,
                              const ContentProducer& produce);
 

@@ -87,6 +87,12 @@ void RemoveLeftovers(int folder, std::string_view file_name) {
   for (const std::string& name : LeftoverNames(folder, file_name)) RemoveLeftover(folder, name);
 }
 
+bool SameFolder(int a, int b) {
+  struct stat status_a {};
+  struct stat status_b {};
+  return ::fstat(a, &status_a) == 0 && ::fstat(b, &status_b) == 0 && SameFile(status_a, status_b);
+}
+
 // --- The file being replaced ---
 
 struct Target {
@@ -245,6 +251,11 @@ WriteResult ReplaceFileWhole(const std::string& folder, std::string_view file_na
   if (!target) return FaultOf(errno, WriteFault::kFileWriteProtected);
   const UniqueFd target_folder(::open(target->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!target_folder) return FaultOf(errno, WriteFault::kFolderNotWritable);
+  // A report that is a link has its temporary file beside the link's target: a killed run left
+  // it there.
+  if (!SameFolder(desktop.get(), target_folder.get())) {
+    RemoveLeftovers(target_folder.get(), file_name);
+  }
   std::optional<mode_t> kept_mode;
   if (WriteResult allowed = ExistingFileAllowsWriting(target_folder.get(), target->name, kept_mode);
       !allowed) {

@@ -442,6 +442,36 @@ TEST_F(ReportRunTest, SilentServerEndsAtTheLoginTimeoutAsNoAnswer) {
   EXPECT_FALSE(Exists(ReportPath()));
 }
 
+// The window leaves such a run to itself at once after a close: no cancel reaches a connect.
+TEST_F(ReportRunTest, AConnectToASilentServerIsConnectingUntilItEndsCancelOrNot) {
+  SilentListener listener;
+  ASSERT_NE(listener.port(), 0);
+  const std::string name = quastor::test::UniqueName("Silent");
+  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({name,
+                                                  {{"Driver", "PostgreSQL ANSI"},
+                                                   {"Servername", "127.0.0.1"},
+                                                   {"Port", std::to_string(listener.port())},
+                                                   {"Database", database_}}}));
+  auto run = std::make_shared<app::ReportRun>();
+  run->Start(Input(name, "richtig", 2));
+  const Clock::time_point began = Clock::now();
+  while (!run->IsConnecting() && !run->IsDone() &&
+         Clock::now() - began < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(run->IsConnecting());
+  run->Cancel();
+  EXPECT_TRUE(run->IsConnecting());
+  while (!run->IsDone() && Clock::now() - began < std::chrono::seconds(2 + 20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(run->IsDone()) << "the connect did not end at its login timeout";
+  EXPECT_FALSE(run->IsConnecting());
+  run->TakeOutcome();
+  run->Finish();
+  EXPECT_FALSE(Exists(ReportPath()));
+}
+
 TEST_F(ReportRunTest, CancelEndsAReadBlockedByAnotherSessionsLockAndWritesNothing) {
   ASSERT_TRUE(quastor::test::WriteFile(ReportPath(), "alter Bericht\r\n"));
   LockHolder lock(*server_, database_, "dba.konfiguration");
@@ -452,6 +482,7 @@ TEST_F(ReportRunTest, CancelEndsAReadBlockedByAnotherSessionsLockAndWritesNothin
   // Give the worker time to connect and run into the lock.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_FALSE(run->IsDone()) << "the read should wait for the lock";
+  EXPECT_FALSE(run->IsConnecting()) << "a read is cancelled, not left to itself";
   run->Cancel();
   const Clock::time_point cancelled = Clock::now();
   while (!run->IsDone() && Clock::now() - cancelled < std::chrono::seconds(20)) {

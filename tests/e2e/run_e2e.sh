@@ -54,6 +54,16 @@
 #   driver-missing the data source's driver library is not there (unixODBC: 01000 "Can't open
 #   driver-unknown lib"), or its driver is not in odbcinst.ini (IM002): the box names the data
 #                  source's driver, not the password; the form stays, and closes with exit 0
+#   destroy-idle   the form's X window destroyed by another client (XDestroyWindow, as
+#                  `xdotool windowclose` does; no close request): the program ends with 0
+#   destroy-connecting  the same while Start waits on the silent server: as a close, within 5 s,
+#                  exit 0, no box, the old BRMSKonf.dat byte for byte
+#   destroy-success-box the success box destroyed: as after OK, exit 0 and the report
+#   destroy-error-box   the box of a wrong password destroyed: as after OK, the form stays and
+#                  closes with 0
+#   display-lost   the X server ends while Start waits on the silent server: exit 1 with Qt's
+#                  line, the old BRMSKonf.dat byte for byte
+#                  In each, no process of the program is left.
 # The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
 # script starts its own. Everything it starts is stopped on the way out.
 set -euo pipefail
@@ -205,7 +215,7 @@ trap 'drop_db; cleanup' EXIT
 # --- a private ODBC configuration and desktop ---
 case "$scenario" in
   no-datasource) e2e_write_odbc_config $'[Brimsel]\nDriver=PostgreSQL ANSI\n' ;;
-  no-answer | close-connecting)
+  no-answer | close-connecting | destroy-connecting | display-lost)
     e2e_start_silent_listener
     e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
     ;;
@@ -281,7 +291,7 @@ e2e_start_xvfb
 e2e_build_x_request
 report_file="$desktop/BRMSKonf.dat"
 case "$scenario" in
-  close-*)
+  close-* | destroy-connecting | display-lost)
     printf 'der alte Bericht\n' >"$report_file"
     cp -- "$report_file" "$work/old-report"
     ;;
@@ -318,6 +328,86 @@ fi
 form=$(visible_windows '^Quastor$' | head -1)
 sleep 0.3
 focus "$form"
+
+# --- windows gone from outside: destroyed by another X client, or the display lost ---
+if [[ "$scenario" == destroy-* || "$scenario" == display-lost ]]; then
+  # The program's processes now (it and any child), all gone once it has ended.
+  program_processes() { echo "$quastor_pid"; pgrep -P "$quastor_pid" || true; }
+  expect_no_process_left() {
+    local pid
+    for pid in $1; do
+      ! kill -0 "$pid" 2>/dev/null || fail "process $pid is left: $(ps -o args= -p "$pid")"
+    done
+  }
+  destroy_window() { xdotool windowclose "$1" || fail "cannot destroy window $1"; }
+  case "$scenario" in
+    destroy-idle)
+      processes=$(program_processes)
+      destroy_window "$form"
+      e2e_wait_for_exit 10
+      [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+      [ ! -e "$report_file" ] || fail "a report file was written"
+      ;;
+    destroy-connecting)
+      # The close of expect_close_ends_the_wait, by destroying the window.
+      e2e_request_close() { destroy_window "$1"; }
+      e2e_type_login_and_start
+      processes=$(program_processes)
+      expect_close_ends_the_wait "$form"
+      ;;
+    destroy-success-box)
+      e2e_type_login_and_start
+      wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
+      success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
+      sleep 0.3
+      processes=$(program_processes)
+      destroy_window "$success_box"
+      e2e_wait_for_exit 10
+      [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+      [ ! -e "$mail_record" ] || fail "a mail program was started"
+      e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
+      ;;
+    destroy-error-box)
+      password=$wrong_password
+      e2e_type_login_and_start
+      wait_until 30 window_count_reaches '^Quastor - Fehler$' 1 || fail "no error box"
+      sleep 0.3
+      destroy_window "$(visible_windows '^Quastor - Fehler$' | tail -1)"
+      wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
+      sleep 1
+      kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the box was destroyed"
+      # As after OK: the form is usable and its close ends the program.
+      window_count_reaches '^Quastor$' 1 || fail "the form is gone"
+      processes=$(program_processes)
+      e2e_request_close "$form"
+      e2e_wait_for_exit 10
+      [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+      [ ! -e "$report_file" ] || fail "a report file was written"
+      ;;
+    display-lost)
+      # The X server goes away while Start waits on the silent server: Qt ends the program
+      # with 1 and its own line; the old report stays, nothing is left beside it.
+      e2e_type_login_and_start
+      sleep 2
+      processes=$(program_processes)
+      kill "$xvfb_pid"
+      xvfb_pid=""
+      e2e_wait_for_exit 10
+      [ "$exit_code" -eq 1 ] || fail "exit code $exit_code"
+      expected_err="The X11 connection broke (error 1). Did the X11 server die?"
+      cmp -s "$work/old-report" "$report_file" || fail "the old report was changed"
+      [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
+      ;;
+    *) fail "unknown scenario" ;;
+  esac
+  expect_no_process_left "$processes"
+  # Qt's requests on a vanished window fail quietly: nothing else is printed.
+  [ "$(cat "$work/quastor.err")" = "${expected_err:-}" ] ||
+    fail "Quastor printed: $(head -c 2000 "$work/quastor.err")"
+  echo "PASS ($scenario)"
+  exit 0
+fi
+# --- end of the scenarios of windows gone from outside ---
 
 case "$scenario" in
   no-answer)

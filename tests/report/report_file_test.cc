@@ -256,5 +256,41 @@ TEST_F(WriteReportFileContentTest, AReportThatIsALinkIsWrittenWhereItLeads) {
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
 
+TEST_F(WriteReportFileContentTest, ALeftoverBesideALinksTargetIsRemovedByTheNextRun) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString target = elsewhere.filePath("report.dat");
+  test_files::WriteAll(target, "old report\r\n");
+  ASSERT_TRUE(QFile::link(target, ReportPath()));
+  // The target's neighbours that are not this program's temporary files.
+  const QStringList neighbours = {".BRMSKonf.dat.partial", ".report.dat.part-abc123",
+                                  "BRMSKonf.dat.part-abc123"};
+  for (const QString& name : neighbours) test_files::WriteAll(elsewhere.filePath(name), "not ours");
+  const std::string desktop = Desktop();
+  const std::string new_bytes = ReportFileBytes(LargeReportText());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ReplaceFileWhole(desktop, kReportFileName, [&new_bytes](const ByteSink& sink) {
+      sink(std::string_view(new_bytes).substr(0, new_bytes.size() / 2));
+      std::raise(SIGKILL);
+      return true;
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  const QStringList after_kill = test_files::Entries(elsewhere.path());
+  ASSERT_EQ(after_kill.size(), neighbours.size() + 2) << after_kill.join(' ').toStdString();
+  EXPECT_EQ(test_files::ReadAll(target), "old report\r\n");
+
+  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  EXPECT_EQ(Sorted(test_files::Entries(elsewhere.path())),
+            Sorted(QStringList(neighbours) << "report.dat"));
+  EXPECT_EQ(test_files::ReadAll(target), ReportFileBytes("brimseln\n\n"));
+  EXPECT_EQ(Entries(), QStringList{kReportFileName});
+}
+
 }  // namespace
 }  // namespace quastor::report

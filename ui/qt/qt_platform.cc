@@ -1,5 +1,6 @@
 #include "qt_platform.h"
 
+#include "destroyed_window_watch.h"
 #include "qt_dialog.h"
 
 #include <QApplication>
@@ -142,6 +143,28 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
   }
 }
 
+QtMessageHandler& HandlerBeforeRunning() {
+  static QtMessageHandler handler = nullptr;
+  return handler;
+}
+
+// Qt's xcb plugin says this when the X server has gone, and then ends the process with exit(1),
+// which would run the static destructors beside a report run's thread.
+bool SaysTheDisplayIsLost(const QString& message) {
+  return message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+// While the application runs: a lost display ends the program at once, with Qt's line and exit
+// code, as the end of the session does: the application's session-end handlers first (a report
+// being written is removed; an old one stays).
+void RunningMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  HandlerBeforeRunning()(type, context, message);
+  if (type != QtWarningMsg || !SaysTheDisplayIsLost(message)) return;
+  if (WApplication* application = WApplication::Current()) application->RaiseSessionEnd();
+  _exit(1);
+}
+
 }  // namespace
 
 QtPlatform::QtPlatform(std::span<const DialogTemplate* const> templates) : templates_(templates) {
@@ -233,15 +256,19 @@ int RunApplication(WApplication& application, std::span<const DialogTemplate* co
   std::string name = program_name != nullptr ? program_name : "quastor";
   char* qt_argv[] = {name.data(), nullptr};
   int qt_argc = 1;
-  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  HandlerBeforeRunning() = qInstallMessageHandler(StartupMessageHandler);
   QApplication qt_application(qt_argc, qt_argv);
-  qInstallMessageHandler(previous);
+  qInstallMessageHandler(RunningMessageHandler);
   PlatformWarnings().clear();
+
+  DestroyedWindowWatch destroyed_window_watch;
+  qt_application.installNativeEventFilter(&destroyed_window_watch);
 
   QtPlatform platform(templates);
   SetPlatform(&platform);
   const int exit_code = application.RunEvents();
   SetPlatform(nullptr);
+  qInstallMessageHandler(HandlerBeforeRunning());
   return exit_code;
 }
 
