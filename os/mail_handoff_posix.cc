@@ -9,8 +9,9 @@ namespace {
 
 // xdg-email ends only when a mail program such as Thunderbird ends: still running after this
 // long, it has handed the draft over. A failure (the mail program does not start) ends it
-// sooner.
-constexpr std::chrono::milliseconds kEarlyFailureWait{1000};
+// sooner: xdg-email itself takes up to two seconds on a loaded machine before it runs the
+// mail program. The window stays alive meanwhile (the hand-off runs off its thread).
+constexpr std::chrono::milliseconds kEarlyFailureWait{3000};
 // The question for the mail program answers at once on a machine that is not overloaded; one
 // that hangs is ended then. The window stays alive meanwhile (the hand-off runs off its thread).
 constexpr std::chrono::milliseconds kQueryWait{10000};

@@ -9,7 +9,7 @@
 #   mail           "E-Mail erstellen" (Alt+E) in the success box: the stand-in mail program,
 #                  the desktop's mailto: handler, gets the maker's address, the subject with the
 #                  data source and the report on the desktop as the attachment, byte for byte;
-#                  it stays open, and Quastor ends within 2 s of it taking the mail, with 0
+#                  it stays open, and Quastor ends within 4 s of it taking the mail, with 0
 #   mail-none      the same without a mailto: handler: the message that the mail program could
 #                  not be opened, with the address; once it is dismissed, the desktop folder
 #                  shown by the stand-in file manager (no file manager on the session bus, so
@@ -503,7 +503,7 @@ case "$scenario" in
     handed_at=$EPOCHREALTIME
     e2e_wait_for_exit 30
     ended_after=$(seconds_since "$handed_at")
-    awk -v t="$ended_after" 'BEGIN { exit !(t < 2) }' ||
+    awk -v t="$ended_after" 'BEGIN { exit !(t < 4) }' ||
       fail "Quastor ended ${ended_after} s after the mail program took the mail"
     kill -0 "$(cat "$mail_record.pid")" 2>/dev/null || fail "the mail program did not stay open"
     expect_mail_of_the_report
