@@ -66,7 +66,8 @@ class CloseWatch {
 
 // Runs `job` on a thread of its own, which owns the job with all it captured and the place of its
 // result: the form may be gone when it ends. The form's thread waits, its windows alive, until
-// the job is done or the form is asked to close. The job's result; nullopt after a close.
+// the job is done or the form is asked to close. The job's result; nullopt after a close (it
+// wins over a job that ended at the same moment) or a quit of the application.
 template <typename Result, typename Job>
 std::optional<Result> RunOffWindowThread(ui::WModelessDialog& form, Job job) {
   struct Outcome {
@@ -80,8 +81,9 @@ std::optional<Result> RunOffWindowThread(ui::WModelessDialog& form, Job job) {
   }).detach();
   const CloseWatch close(form);
   ui::WaitUntil([&] { return outcome->done.load(std::memory_order_acquire) || close.closed(); });
-  if (outcome->done.load(std::memory_order_acquire)) return outcome->result;
-  g_left_running.store(true);
+  const bool done = outcome->done.load(std::memory_order_acquire);
+  if (done && !close.closed()) return outcome->result;
+  if (!done) g_left_running.store(true);
   return std::nullopt;
 }
 
