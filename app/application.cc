@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "handover.h"
 #include "report/file_replace.h"
+#include "report_mail.h"
 #include "report_run.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ constexpr const char kUsage[] = "Aufruf: quastor [--help | --version]";
 }  // namespace
 
 int EndOfProcess(int exit_code) {
-  if (!ReportRun::AnyAbandoned()) return exit_code;
+  if (!ReportRun::AnyAbandoned() && !MailHandoffLeftRunning()) return exit_code;
   std::fflush(nullptr);
   std::_Exit(exit_code);
 }

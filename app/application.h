@@ -27,8 +27,10 @@ class ApplicationClass : public ui::WApplication {
 // (exit code 2), all without a display. Nullopt when there is nothing to answer and the program
 // is to run.
 // The process's end with the application's exit code. Returns it for main to return, unless a
-// report run was left going at the close (a connect the driver cannot cancel): then the process
-// ends here, without the static destructors that would pull the driver manager from under it.
+// report run was left going at the close (a connect the driver cannot cancel), or a hand-off to
+// the mail program (a mail client's dialog still open): then the process ends here, the other
+// threads with it, without the static destructors that would pull the driver manager or the
+// mail client's library from under them.
 int EndOfProcess(int exit_code);
 
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv);

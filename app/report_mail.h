@@ -30,7 +30,15 @@ os::MailDraft ReportMailDraft(const std::string& data_source, const std::string&
 // program failed, a path it cannot take; the maker's address in the text) and shows the report
 // in its folder, so that the user can attach it by hand. A mail the user closed unsent is their
 // own choice: nothing is said.
-void SendReportByMail(const ui::WModelessDialog& form, const os::MailDraft& draft,
+// The mail program and the file manager are each asked on a thread of their own, with copies of
+// what they need, while the form's thread waits with its windows alive (they repaint and take
+// the close). A close of the form during such a wait ends it at once, with nothing more said or
+// shown: the asking is left to itself, and the process ends without it (EndOfProcess).
+void SendReportByMail(ui::WModelessDialog& form, const os::MailDraft& draft,
                       const MailHandoffOperations& operations);
+
+// True once a wait for the mail program or the file manager was ended by a close while they
+// were still being asked.
+bool MailHandoffLeftRunning();
 
 }  // namespace quastor::app

@@ -17,10 +17,12 @@ namespace {
 
 // The exit codes of the go-between process, which tells the program how the helper stands.
 // When the helper has ended, its wait status is in the status pipe; kHelperStateLost: no helper
-// was made, or its state could not be passed on.
+// was made, or its state could not be passed on; kHelperEndedAtWait: it was still running at
+// the bound and was ended then.
 constexpr int kHelperEnded = 0;
 constexpr int kHelperStateLost = 1;
 constexpr int kHelperRunning = 2;
+constexpr int kHelperEndedAtWait = 3;
 
 // argv[0] as execv takes it: a name with a slash as it is, else the first executable file of
 // that name in a folder of PATH; empty when there is none.
@@ -46,6 +48,8 @@ long long MonotonicMs() {
 
 // In the helper, after fork: only calls that are safe in a child of a threaded process.
 [[noreturn]] void ExecHelper(const char* program, char* const* argv, int output) {
+  // A process group of its own, so that ending it at the wait's end ends what it started too.
+  setpgid(0, 0);
   const int null_device = open("/dev/null", O_RDWR);
   if (null_device >= 0) {
     dup2(null_device, STDIN_FILENO);
@@ -64,15 +68,28 @@ long long MonotonicMs() {
   _exit(127);
 }
 
+// The helper's process group killed, and the helper reaped; its group's other members go to
+// init, which reaps them.
+[[noreturn]] void EndHelper(pid_t helper) {
+  kill(-helper, SIGKILL);
+  int status = 0;
+  while (waitpid(helper, &status, 0) < 0 && errno == EINTR) {
+  }
+  _exit(kHelperEndedAtWait);
+}
+
 // In the go-between: a new session, the helper as its child, then the helper's state as the
 // go-between's exit code and, once it has ended, its wait status written to `status_pipe`.
-// Once the go-between has ended, the helper belongs to init.
+// Once the go-between has ended, a helper left running belongs to init. The go-between keeps
+// the bound of `end_overrun` on its own, whether or not the program still waits for it.
 [[noreturn]] void RunGoBetween(const char* program, char* const* argv, int output, int status_pipe,
-                               long long wait_ms) {
+                               long long wait_ms, bool end_overrun) {
   setsid();
   const pid_t helper = fork();
   if (helper < 0) _exit(kHelperStateLost);
   if (helper == 0) ExecHelper(program, argv, output);
+  // Here too: a kill at the bound must not come before the helper has made its group.
+  setpgid(helper, helper);
   const long long give_up_at = MonotonicMs() + wait_ms;
   while (true) {
     int status = 0;
@@ -81,7 +98,11 @@ long long MonotonicMs() {
       const bool written = write(status_pipe, &status, sizeof status) == sizeof status;
       _exit(written ? kHelperEnded : kHelperStateLost);
     }
-    if (ended < 0 || MonotonicMs() >= give_up_at) _exit(kHelperRunning);
+    if (ended < 0) _exit(kHelperRunning);
+    if (MonotonicMs() >= give_up_at) {
+      if (end_overrun) EndHelper(helper);
+      _exit(kHelperRunning);
+    }
     const timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
@@ -133,7 +154,7 @@ HelperEnd EndOfHelper(int pipe_end, int* exit_code) {
 }  // namespace
 
 HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milliseconds wait,
-                        std::string* output, int* exit_code) {
+                        Overrun overrun, std::string* output, int* exit_code) {
   if (exit_code != nullptr) *exit_code = -1;
   if (argv.empty()) return HelperEnd::kNotStarted;
   const std::string program = ProgramPath(argv.front());
@@ -151,7 +172,7 @@ HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milli
   if (go_between < 0) return HelperEnd::kNotStarted;
   if (go_between == 0) {
     RunGoBetween(program.c_str(), pointers.data(), output_pipe.write_end(), status_pipe.write_end(),
-                 wait.count());
+                 wait.count(), overrun == Overrun::kEnd);
   }
   output_pipe.CloseWriteEnd();
   status_pipe.CloseWriteEnd();
@@ -169,6 +190,8 @@ HelperEnd StartDetached(const std::vector<std::string>& argv, std::chrono::milli
       return EndOfHelper(status_pipe.read_end(), exit_code);
     case kHelperRunning:
       return HelperEnd::kStillRunning;
+    case kHelperEndedAtWait:
+      return HelperEnd::kEnded;
     default:
       return HelperEnd::kFailed;
   }

@@ -36,7 +36,9 @@ enum class MailHandoff {
 // (mail_handoff_posix.cc: xdg-email; mail_handoff_win32.cc: Simple MAPI with its dialog).
 // `parent_window` is the system's handle of the window that the mail program's dialogs belong
 // to (0 for none). Returns once the mail program has the draft, without waiting for it to end
-// where it runs as a program of its own.
+// where it runs as a program of its own. Blocks its thread meanwhile: seconds where a helper
+// program hangs (Linux), as long as the mail client keeps its dialog open (Windows, where the
+// call may run on any thread, its dialogs owned by `parent_window` all the same).
 MailHandoff HandToMailProgram(const MailDraft& draft, std::uintptr_t parent_window);
 
 }  // namespace quastor::os

@@ -9,10 +9,12 @@ namespace {
 
 // xdg-email ends only when a mail program such as Thunderbird ends: still running after this
 // long, it has handed the draft over. A failure (the mail program does not start) ends it
-// sooner.
-constexpr std::chrono::milliseconds kEarlyFailureWait{1000};
-// The question for the mail program answers at once on a machine that is not overloaded.
-constexpr std::chrono::milliseconds kQueryWait{3000};
+// sooner: xdg-email itself takes up to two seconds on a loaded machine before it runs the
+// mail program. The window stays alive meanwhile (the hand-off runs off its thread).
+constexpr std::chrono::milliseconds kEarlyFailureWait{3000};
+// The question for the mail program answers at once on a machine that is not overloaded; one
+// that hangs is ended then. The window stays alive meanwhile (the hand-off runs off its thread).
+constexpr std::chrono::milliseconds kQueryWait{10000};
 
 // Whether the desktop names a program for mailto: links. Without one xdg-email would open a
 // web browser on a mailto: link, which loses the attachment, and take seconds to fail where
@@ -20,7 +22,7 @@ constexpr std::chrono::milliseconds kQueryWait{3000};
 bool HasMailProgram() {
   std::string handler;
   if (StartDetached({"xdg-mime", "query", "default", "x-scheme-handler/mailto"}, kQueryWait,
-                    &handler) != HelperEnd::kSucceeded) {
+                    Overrun::kEnd, &handler) != HelperEnd::kSucceeded) {
     return false;
   }
   return handler.find_first_not_of(" \t\r\n") != std::string::npos;
@@ -88,13 +90,14 @@ MailHandoff HandToMailProgram(const MailDraft& draft, std::uintptr_t /*parent_wi
   int exit_code = -1;
   switch (StartDetached({"xdg-email", "--utf8", "--subject", draft.subject, "--body", draft.body,
                          "--attach", attachment, draft.to},
-                        kEarlyFailureWait, nullptr, &exit_code)) {
+                        kEarlyFailureWait, Overrun::kLeaveRunning, nullptr, &exit_code)) {
     case HelperEnd::kSucceeded:
     case HelperEnd::kStillRunning:
       return MailHandoff::kTaken;
     case HelperEnd::kNotStarted:
       return MailHandoff::kNoMailProgram;
     case HelperEnd::kFailed:
+    case HelperEnd::kEnded:
       break;
   }
   return HandoffOfExitCode(exit_code);

@@ -11,7 +11,9 @@
 #include <mapi.h>
 
 #include <optional>
-#include <vector>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace quastor::os {
 namespace {
@@ -105,24 +107,26 @@ MailHandoff HandoffOf(ULONG result) {
 
 std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8).value_or(std::wstring()); }
 
-// The provider's own answer: kMapiUnicodeNotSupported asks for the ANSI call.
-ULONG SendWide(SendMailWFunction send, const MailDraft& draft, std::uintptr_t parent) {
-  std::wstring to = Wide(draft.to);
-  std::wstring address = L"SMTP:" + to;
-  std::wstring subject = Wide(draft.subject);
-  std::wstring body = Wide(draft.body);
-  std::wstring path = Wide(draft.attachment_folder + '\\' + draft.attachment_name);
-  std::wstring name = Wide(draft.attachment_name);
-  MapiRecipDescW recipient{0, MAPI_TO, to.data(), address.data(), 0, nullptr};
-  MapiFileDescW file{0, 0, kNoPosition, path.data(), name.data(), nullptr};
-  MapiMessageW message{};
-  message.lpszSubject = subject.data();
-  message.lpszNoteText = body.data();
-  message.nRecipCount = 1;
-  message.lpRecips = &recipient;
-  message.nFileCount = 1;
-  message.lpFiles = &file;
-  return send(0, parent, &message, kSendFlags, 0);
+// The message, its texts in one character type: what the two calls of Simple MAPI take. The
+// structures that the call gets point into it.
+template <typename String>
+struct MessageTexts {
+  String to;
+  String address;
+  String subject;
+  String body;
+  String path;
+  String name;
+};
+
+MessageTexts<std::wstring> WideMessage(const MailDraft& draft) {
+  const std::wstring to = Wide(draft.to);
+  return {to,
+          L"SMTP:" + to,
+          Wide(draft.subject),
+          Wide(draft.body),
+          Wide(draft.attachment_folder + '\\' + draft.attachment_name),
+          Wide(draft.attachment_name)};
 }
 
 // Text in the ANSI code page; best-fitted where the code page lacks a character (the words of
@@ -161,26 +165,30 @@ std::optional<std::string> ExactAnsiPath(const std::wstring& path) {
   return ansi;
 }
 
-MailHandoff SendAnsi(LPMAPISENDMAIL send, const MailDraft& draft, std::uintptr_t parent) {
-  const std::optional<std::string> exact_path =
-      ExactAnsiPath(Wide(draft.attachment_folder + '\\' + draft.attachment_name));
-  if (!exact_path) return MailHandoff::kAttachmentPathUnusable;
-  std::string path = *exact_path;
-  std::string to = Ansi(Wide(draft.to));
-  std::string address = "SMTP:" + to;
-  std::string subject = Ansi(Wide(draft.subject));
-  std::string body = Ansi(Wide(draft.body));
-  std::string name = Ansi(Wide(draft.attachment_name));
-  MapiRecipDesc recipient{0, MAPI_TO, to.data(), address.data(), 0, nullptr};
-  MapiFileDesc file{0, 0, kNoPosition, path.data(), name.data(), nullptr};
-  MapiMessage message{};
-  message.lpszSubject = subject.data();
-  message.lpszNoteText = body.data();
+// The same message in the ANSI code page; nullopt when the attachment's path has no exact form
+// there.
+std::optional<MessageTexts<std::string>> AnsiMessage(const MessageTexts<std::wstring>& wide) {
+  std::optional<std::string> path = ExactAnsiPath(wide.path);
+  if (!path) return std::nullopt;
+  return MessageTexts<std::string>{Ansi(wide.to),   Ansi(wide.address), Ansi(wide.subject),
+                                   Ansi(wide.body), std::move(*path),   Ansi(wide.name)};
+}
+
+// One recipient and one attachment, as both calls take them; the provider's own answer.
+template <typename Message, typename Send, typename String>
+ULONG SendMessageTexts(Send send, MessageTexts<String>& texts, std::uintptr_t parent) {
+  using Recipient = std::remove_pointer_t<decltype(Message::lpRecips)>;
+  using File = std::remove_pointer_t<decltype(Message::lpFiles)>;
+  Recipient recipient{0, MAPI_TO, texts.to.data(), texts.address.data(), 0, nullptr};
+  File file{0, 0, kNoPosition, texts.path.data(), texts.name.data(), nullptr};
+  Message message{};
+  message.lpszSubject = texts.subject.data();
+  message.lpszNoteText = texts.body.data();
   message.nRecipCount = 1;
   message.lpRecips = &recipient;
   message.nFileCount = 1;
   message.lpFiles = &file;
-  return HandoffOf(send(0, parent, &message, kSendFlags, 0));
+  return send(0, parent, &message, kSendFlags, 0);
 }
 
 }  // namespace
@@ -188,13 +196,16 @@ MailHandoff SendAnsi(LPMAPISENDMAIL send, const MailDraft& draft, std::uintptr_t
 MailHandoff HandToMailProgram(const MailDraft& draft, std::uintptr_t parent_window) {
   const Mapi32 mapi;
   const auto send_ansi = reinterpret_cast<LPMAPISENDMAIL>(mapi.Find("MAPISendMail"));
+  MessageTexts<std::wstring> message = WideMessage(draft);
   if (const auto send_wide = reinterpret_cast<SendMailWFunction>(mapi.Find("MAPISendMailW"))) {
-    const ULONG result = SendWide(send_wide, draft, parent_window);
+    const ULONG result = SendMessageTexts<MapiMessageW>(send_wide, message, parent_window);
     // An older provider takes only the ANSI call: the same message once more so.
     if (result != kMapiUnicodeNotSupported || send_ansi == nullptr) return HandoffOf(result);
   }
-  if (send_ansi != nullptr) return SendAnsi(send_ansi, draft, parent_window);
-  return MailHandoff::kNoMailProgram;
+  if (send_ansi == nullptr) return MailHandoff::kNoMailProgram;
+  std::optional<MessageTexts<std::string>> ansi = AnsiMessage(message);
+  if (!ansi) return MailHandoff::kAttachmentPathUnusable;
+  return HandoffOf(SendMessageTexts<MapiMessage>(send_ansi, *ansi, parent_window));
 }
 
 }  // namespace quastor::os

@@ -8,8 +8,9 @@
 namespace quastor::os {
 namespace {
 
-// The file manager answers at once when it runs, and within this when the bus starts it.
-constexpr std::chrono::milliseconds kFileManagerWait{1500};
+// The file manager answers at once when it runs, and within this when the bus starts it. One
+// that owns the name and does not answer is given up: dbus-send is ended, and the folder opened.
+constexpr std::chrono::milliseconds kFileManagerWait{5000};
 // xdg-open may wait for the file manager it started: a failure ends it sooner.
 constexpr std::chrono::milliseconds kOpenerWait{800};
 
@@ -33,17 +34,17 @@ std::string FileUri(const std::string& path) {
   return uri;
 }
 
+// True once the file manager has answered the call.
 bool ShowItemsOverDBus(const std::string& file) {
-  const HelperEnd end = StartDetached(
-      {"dbus-send", "--session", "--print-reply", "--reply-timeout=10000",
-       "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-       "org.freedesktop.FileManager1.ShowItems", "array:string:" + FileUri(file), "string:"},
-      kFileManagerWait);
-  return end == HelperEnd::kSucceeded || end == HelperEnd::kStillRunning;
+  return StartDetached(
+             {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+              "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+              "array:string:" + FileUri(file), "string:"},
+             kFileManagerWait, Overrun::kEnd) == HelperEnd::kSucceeded;
 }
 
 bool OpenFolder(const std::string& folder) {
-  const HelperEnd end = StartDetached({"xdg-open", folder}, kOpenerWait);
+  const HelperEnd end = StartDetached({"xdg-open", folder}, kOpenerWait, Overrun::kLeaveRunning);
   return end == HelperEnd::kSucceeded || end == HelperEnd::kStillRunning;
 }
 

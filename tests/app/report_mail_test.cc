@@ -1,6 +1,7 @@
 // The success box's "E-Mail erstellen" on the offscreen platform: the Qt box itself (its
-// buttons and keys), and what the form does with each answer of the mail program, with the
-// mail program and the file manager replaced by recorders.
+// buttons and keys), what the form does with each answer of the mail program, and a close while
+// the mail program or the file manager has not answered yet, with the mail program and the
+// file manager replaced by recorders.
 #include "app/report_mail.h"
 #include "app/form1.h"
 #include "build_settings.h"
@@ -14,8 +15,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <string>
 
 using quastor::test::GuiSandbox;
 using quastor::test::MessageRecorder;
@@ -178,6 +184,77 @@ class ReportMailTest : public QObject {
     QVERIFY2(paragraphs[0].contains(cause), qPrintable(shown.text));
     QVERIFY(paragraphs[1].startsWith(QStringLiteral("Bitte senden Sie die Datei")));
     QVERIFY(paragraphs[1].contains(QStringLiteral("unverändert als Attachment (Anhang) an ")));
+  }
+
+  // The mail program (or, after the message, the file manager) does not answer: the form's
+  // thread goes on with its events, and a close of the form ends the wait at once, with nothing
+  // more said or shown. The asking goes on alone with its own copy of what it needs.
+  void closeEndsTheWaitForAnAnswer_data() {
+    QTest::addColumn<bool>("file_manager_hangs");
+    QTest::newRow("the mail program does not answer") << false;
+    QTest::newRow("the file manager does not answer") << true;
+  }
+  void closeEndsTheWaitForAnAnswer() {
+    QFETCH(bool, file_manager_hangs);
+    ui::WModelessDialog form;
+    QVERIFY(form.Create("ID_Form1"));
+    // As the login form while Start runs: the close is carried out once the action has ended.
+    int closes = 0;
+    form.CloseEvent.Add([&closes] {
+      ++closes;
+      return true;
+    });
+    form.Show();
+    MessageRecorder recorder;
+    // What the hanging side saw once it was let go; shared, as it outlives this call.
+    struct Hang {
+      std::promise<void> release;
+      std::shared_future<void> released{release.get_future().share()};
+      std::atomic<bool> entered{false};
+      std::promise<std::string> seen;
+    };
+    auto hang = std::make_shared<Hang>();
+    std::future<std::string> seen = hang->seen.get_future();
+    app::MailHandoffOperations operations;
+    operations.hand_to_mail_program = [hang, file_manager_hangs](const os::MailDraft& draft,
+                                                                 std::uintptr_t) {
+      if (file_manager_hangs) return os::MailHandoff::kNoMailProgram;
+      hang->entered = true;
+      hang->released.wait();
+      hang->seen.set_value(draft.subject + " | " + draft.attachment_folder);
+      return os::MailHandoff::kTaken;
+    };
+    operations.show_file_in_folder = [hang, file_manager_hangs](const std::string& folder,
+                                                                const std::string& file) {
+      if (!file_manager_hangs) return true;
+      hang->entered = true;
+      hang->released.wait();
+      hang->seen.set_value(folder + '/' + file);
+      return true;
+    };
+    // The close comes once the hanging side is being asked.
+    QTimer close_when_asked;
+    QObject::connect(&close_when_asked, &QTimer::timeout, [&] {
+      if (!hang->entered) return;
+      close_when_asked.stop();
+      form.RequestClose();
+    });
+    close_when_asked.start(20);
+    {
+      os::MailDraft draft = app::ReportMailDraft("brimseln", "/d");
+      app::SendReportByMail(form, draft, operations);
+      // The worker took copies: what the caller's draft holds later is not what it reads.
+      draft.subject = draft.attachment_folder = draft.attachment_name = "overwritten";
+    }
+    QCOMPARE(closes, 1);
+    QVERIFY(app::MailHandoffLeftRunning());
+    QCOMPARE(recorder.messages().size(), file_manager_hangs ? std::size_t{1} : std::size_t{0});
+
+    hang->release.set_value();
+    QCOMPARE(seen.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    QCOMPARE(QString::fromStdString(seen.get()),
+             file_manager_hangs ? QStringLiteral("/d/BRMSKonf.dat")
+                                : QStringLiteral("Konfigurationsbericht (brimseln) | /d"));
   }
 
  private:

@@ -9,7 +9,7 @@
 #   mail           "E-Mail erstellen" (Alt+E) in the success box: the stand-in mail program,
 #                  the desktop's mailto: handler, gets the maker's address, the subject with the
 #                  data source and the report on the desktop as the attachment, byte for byte;
-#                  it stays open, and Quastor ends within 2 s of it taking the mail, with 0
+#                  it stays open, and Quastor ends within 4 s of it taking the mail, with 0
 #   mail-none      the same without a mailto: handler: the message that the mail program could
 #                  not be opened, with the address; once it is dismissed, the desktop folder
 #                  shown by the stand-in file manager (no file manager on the session bus, so
@@ -64,6 +64,19 @@
 #   display-lost   the X server ends while Start waits on the silent server: exit 1 with Qt's
 #                  line, the old BRMSKonf.dat byte for byte
 #                  In each, no process of the program is left.
+# The waits for helper programs after "E-Mail erstellen" (they run off the window's thread):
+#   mail-query-hangs  xdg-mime, asked for the mailto: handler, never answers: meanwhile the form
+#                  is drawn again after another window covered it, and its close (WM_DELETE_WINDOW)
+#                  ends the program within 5 s with 0, no box, while xdg-mime still hangs; the
+#                  report as expected; xdg-mime and its child are ended at the query's bound, so
+#                  that no process the program started is left
+#   mail-none-dbus-silent  as mail-none-dbus with a file manager on the bus that takes the
+#                  ShowItems call and never answers: xdg-open gets the folder after the bound,
+#                  exit 0, and no process the program started (dbus-send, xdg-open and what it
+#                  ran) is left
+#   mail-none-dbus-silent-close  the same, the form closed while the file manager does not
+#                  answer: the end within 5 s with 0, xdg-open never used, dbus-send ended at the
+#                  bound
 # The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
 # script starts its own. Everything it starts is stopped on the way out.
 set -euo pipefail
@@ -272,8 +285,16 @@ printf '[Desktop Entry]\nType=Application\nName=Dateien\nExec=file-manager %%u\n
 } >"$work/config/mimeapps.list"
 mail_record="$work/mail"
 shown_record="$work/shown"
+# ====== the waits for helper programs: their stand-ins (see the block of their checks) ======
+hang_record="$work/hang"
+file_manager_silent=""
+case "$scenario" in
+  mail-query-hangs) cp -- "$here/stand_ins/hanging-helper" "$work/bin/xdg-mime" ;;
+  mail-none-dbus-silent*) file_manager_silent=yes ;;
+esac
+# ====== end of the waits' stand-ins ======
 bus="unix:path=$work/no-bus"
-if [ "$scenario" = mail-none-dbus ]; then
+if [[ "$scenario" == mail-none-dbus* ]]; then
   # A private session bus, and on it the stand-in file manager; it records in its own file, so
   # that xdg-open's folder handler cannot pass for it.
   bus="unix:path=$work/bus"
@@ -281,6 +302,7 @@ if [ "$scenario" = mail-none-dbus ]; then
   bus_pid=$!
   wait_until 10 test -S "$work/bus" || fail "the private session bus did not start"
   DBUS_SESSION_BUS_ADDRESS="$bus" QUASTOR_TEST_SHOWN_RECORD="$work/shown-on-bus" \
+    QUASTOR_TEST_FILE_MANAGER_SILENT="$file_manager_silent" \
     "${QUASTOR_TEST_DBUS_FILE_MANAGER:?the stand-in file manager on the bus}" >"$work/file-manager.out" 2>&1 &
   file_manager_pid=$!
   wait_until 10 grep -qx ready "$work/file-manager.out" ||
@@ -307,7 +329,7 @@ env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY -u XDG_CURREN
   XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/no-data" XDG_CONFIG_DIRS="$work/no-config" \
   DBUS_SESSION_BUS_ADDRESS="$bus" PATH="$work/bin:$PATH" \
   QUASTOR_TEST_MAIL_RECORD="$mail_record" QUASTOR_TEST_MAIL_STAYS=60 QUASTOR_TEST_SHOWN_RECORD="$shown_record" \
-  QUASTOR_TEST_MAIL_FAILS="$([ "$scenario" = mail-fails ] && echo 1)" \
+  QUASTOR_TEST_MAIL_FAILS="$([ "$scenario" = mail-fails ] && echo 1)" QUASTOR_TEST_HANG_RECORD="$hang_record" \
   HOME="$work" "$quastor" >"$work/quastor.out" 2>"$work/quastor.err" &
 quastor_pid=$!
 
@@ -466,6 +488,95 @@ case "$scenario" in
 esac
 
 wait_until 30 test -e "$report_file" || fail "no report file"
+
+# ====== the waits for helper programs (mail-query-hangs, mail-none-dbus-silent*) ======
+# The processes that the program started, found by the environment they have from it (the
+# program itself aside): "pid command line" a line.
+quastor_helpers() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" != "${quastor_pid:-}" ] || continue
+    tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "QUASTOR_TEST_HANG_RECORD=$hang_record" || continue
+    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+  done
+}
+no_quastor_helpers() { [ -z "$(quastor_helpers)" ]; }
+# Gone, or ended and not yet reaped by init.
+not_running() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+
+# The form is closed while a helper does not answer: the program ends within 5 s with 0, and
+# shows no box meanwhile.
+expect_close_ends_the_handoff() {
+  local closed took
+  closed=$EPOCHREALTIME
+  e2e_request_close "$form"
+  while kill -0 "$quastor_pid" 2>/dev/null; do
+    window_count_reaches '^Quastor$' 2 && fail "a box after the close"
+    awk -v t="$(seconds_since "$closed")" 'BEGIN { exit !(t > 5) }' && fail "still running 5 s after the close"
+    sleep 0.1
+  done
+  took=$(seconds_since "$closed")
+  e2e_wait_for_exit 1
+  echo "the program ended $took s after the close"
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+}
+
+case "$scenario" in
+  mail-query-hangs | mail-none-dbus-silent*)
+    wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
+    success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
+    sleep 0.3
+    focus "$success_box"
+    xdotool key alt+e
+    case "$scenario" in
+      mail-query-hangs)
+        wait_until 30 test -s "$hang_record" || fail "xdg-mime was not asked"
+        read -r hung_helper hung_child <"$hang_record"
+        [ "$(sed -n 2p "$hang_record")" = "query default x-scheme-handler/mailto" ] ||
+          fail "xdg-mime was asked: $(sed -n 2p "$hang_record")"
+        e2e_screenshot waiting-for-xdg-mime
+        e2e_check_repaint_after_cover "$form"
+        kill -0 "$hung_helper" 2>/dev/null ||
+          fail "xdg-mime was given up before the close could be tried (a machine too slow for the test)"
+        expect_close_ends_the_handoff
+        kill -0 "$hung_helper" 2>/dev/null || fail "xdg-mime ended before the program: the program waited for it"
+        # Ended with its child at the query's bound, though the program is gone.
+        wait_until 15 no_quastor_helpers || fail "left running: $(quastor_helpers)"
+        not_running "$hung_helper" && not_running "$hung_child" || fail "xdg-mime or its child runs on"
+        [ ! -e "$mail_record" ] || fail "a mail program was started"
+        ;;
+      mail-none-dbus-silent*)
+        wait_until 30 other_box_appears || fail "no message after \"E-Mail erstellen\""
+        focus "$other_box"
+        xdotool key Return
+        wait_until 30 test -s "$work/shown-on-bus" || fail "the file manager on the bus was not asked"
+        asked=$EPOCHREALTIME
+        [ "$(cat "$work/shown-on-bus")" = "file://$desktop/BRMSKonf.dat" ] ||
+          fail "the file manager on the bus was asked for: $(cat "$work/shown-on-bus")"
+        if [ "$scenario" = mail-none-dbus-silent-close ]; then
+          expect_close_ends_the_handoff
+          quastor_helpers | grep -q ' dbus-send ' || fail "dbus-send ended before the program: the program waited for it"
+          # Ended at the bound, though the program is gone.
+          wait_until 15 no_quastor_helpers || fail "left running: $(quastor_helpers)"
+          [ ! -e "$shown_record" ] || fail "the folder was opened after the close"
+        else
+          wait_until 30 test -s "$shown_record" || fail "the folder was not opened"
+          echo "xdg-open got the folder $(seconds_since "$asked") s after the file manager was asked"
+          [ "$(cat "$shown_record")" = "$desktop" ] || fail "xdg-open was asked for: $(cat "$shown_record")"
+          e2e_wait_for_exit 30
+          [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+          wait_until 15 no_quastor_helpers || fail "left running: $(quastor_helpers)"
+        fi
+        ;;
+    esac
+    e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
+    echo "PASS ($scenario)"
+    exit 0
+    ;;
+esac
+# ====== end of the waits for helper programs ======
 case "$scenario" in
   mail | mail-none* | mail-fails | mail-locale-*)
     wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
@@ -482,7 +593,7 @@ case "$scenario" in
     handed_at=$EPOCHREALTIME
     e2e_wait_for_exit 30
     ended_after=$(seconds_since "$handed_at")
-    awk -v t="$ended_after" 'BEGIN { exit !(t < 2) }' ||
+    awk -v t="$ended_after" 'BEGIN { exit !(t < 4) }' ||
       fail "Quastor ended ${ended_after} s after the mail program took the mail"
     kill -0 "$(cat "$mail_record.pid")" 2>/dev/null || fail "the mail program did not stay open"
     expect_mail_of_the_report

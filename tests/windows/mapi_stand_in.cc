@@ -4,7 +4,9 @@
 // QUASTOR_TEST_MAPI_RECORD, and answers as QUASTOR_TEST_MAPI_ANSWER says: "success", "abort"
 // (the user closed the mail unsent), "login-failure", "failure", "memory", "attachment" (the
 // file not found), "attachment-open", "not-supported", or "unicode": MAPISendMailW refuses
-// with MAPI_E_UNICODE_NOT_SUPPORTED and MAPISendMail succeeds.
+// with MAPI_E_UNICODE_NOT_SUPPORTED and MAPISendMail succeeds; or "hang": the call records and
+// never returns, without handling its thread's messages, as a mail client does that holds the
+// call while its own compose window, in its own process, is open.
 #include <windows.h>
 
 #include <mapi.h>
@@ -88,6 +90,7 @@ void Record(const std::string& lines) {
 
 ULONG Answer(bool wide_call) {
   const std::wstring answer = Environment(L"QUASTOR_TEST_MAPI_ANSWER");
+  if (answer == L"hang") Sleep(INFINITE);
   if (answer == L"abort") return MAPI_USER_ABORT;
   if (answer == L"login-failure") return MAPI_E_LOGIN_FAILURE;
   if (answer == L"failure") return MAPI_E_FAILURE;

@@ -52,6 +52,12 @@
 #                  (the mail program could not be opened; it failed; it refused the attachment)
 #                  and the maker's address; once it is dismissed the report's folder is shown,
 #                  then exit 0 with the report as expected
+#   mail-hangs     the provider's MAPISendMailW never returns and handles no message of its
+#                  thread, as a mail client that holds the call while its compose window is open:
+#                  meanwhile the form answers (not IsHungAppWindow, WM_NULL answered, read with
+#                  window_answers.exe after Wine's 5 s hung threshold) and is drawn again after
+#                  another window covered it; its close (WM_DELETE_WINDOW) ends the program
+#                  within 5 s with 0, no box, the report as expected
 #   handover       the program is the 64-bit quastor.exe, with the data source in the 32-bit
 #                  registry view only, and the real 32-bit program (QUASTOR_TEST_X86_PROGRAM)
 #                  as x86\quastor.exe beside it; the 64-bit Wine is the one whose 32-bit
@@ -354,6 +360,9 @@ case "$scenario" in
     mail_cause="Das E-Mail-Programm konnte die Datei 'BRMSKonf.dat' nicht als Anhang übernehmen"
     ;;
 esac
+# ====== the wait for a mail client that keeps the call open: its answer ======
+[ "$scenario" = mail-hangs ] && mapi_answer=hang
+# ====== end ======
 mapi_record="$work/mapi-record"
 case "$scenario" in
   mail*)
@@ -538,6 +547,33 @@ case "$scenario" in
     ;;
   *) dismiss_box '^Quastor$' 2 60 success-box ;;
 esac
+# ====== the wait for a mail client that keeps the call open (mail-hangs) ======
+if [ "$scenario" = mail-hangs ]; then
+  expect_mapi_mail_of_the_report MAPISendMailW
+  # Past the time after which Wine counts a window whose thread takes no message as hung.
+  sleep 6
+  answers=$(wine "${QUASTOR_TEST_WINDOW_ANSWERS:?window_answers.exe}" Quastor 2>/dev/null | tr -d '\r') ||
+    fail "the form does not answer while the mail client holds the call: $answers"
+  echo "while the mail client holds the call the form says: $answers"
+  e2e_check_repaint_after_cover "$form"
+  e2e_screenshot waiting-for-the-mail-client
+  closed=$EPOCHREALTIME
+  e2e_request_close "$form"
+  while kill -0 "$quastor_pid" 2>/dev/null; do
+    other_box_appears && fail "a box after the close"
+    awk -v t="$(seconds_since "$closed")" 'BEGIN { exit !(t > 5) }' && fail "still running 5 s after the close"
+    sleep 0.1
+  done
+  echo "the program ended $(seconds_since "$closed") s after the close"
+  e2e_wait_for_exit 1
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+  [ "$(grep -c '^call=' "$mapi_record")" -eq 1 ] || fail "the provider was called again: $(cat "$mapi_record")"
+  e2e_report_is_expected "$report_file" "$golden" || fail "BRMSKonf.dat differs from the expected bytes"
+  rm -f -- "$report_file"
+  echo "PASS ($scenario)"
+  exit 0
+fi
+# ====== end of the wait for a mail client ======
 case "$scenario" in
   mail) expect_mapi_mail_of_the_report MAPISendMailW ;;
   mail-unicode)
