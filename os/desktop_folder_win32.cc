@@ -1,6 +1,7 @@
 // The shell's file-system folder of the user's desktop items.
 #include "desktop_folder_path.h"
 
+#include "encoded_text_win32.h"
 #include "wide_path_win32.h"
 
 #include <windows.h>
@@ -40,7 +41,7 @@ bool IsExistingFolder(const std::wstring& path) {
 std::string ExistingDesktopFolder() {
   const std::optional<std::wstring> path = ShellDesktopFolder();
   if (!path || !IsExistingFolder(*path)) return {};
-  return WideToUtf8Path(*path).value_or(std::string());
+  return WideToNativePath(*path).value_or(NativePath()).bytes();
 }
 
 }  // namespace quastor::os

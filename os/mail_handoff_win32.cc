@@ -3,8 +3,8 @@
 // it takes no Unicode, MAPISendMail in the ANSI code page.
 #include "mail_handoff.h"
 
+#include "encoded_text_win32.h"
 #include "system_library.h"
-#include "wide_path_win32.h"
 
 #include <windows.h>
 
@@ -103,7 +103,9 @@ MailHandoff HandoffOf(ULONG result) {
   }
 }
 
-std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8).value_or(std::wstring()); }
+std::wstring Wide(const std::string& utf8) {
+  return Utf8ToWideExact(Utf8Text(utf8)).value_or(std::wstring());
+}
 
 // The provider's own answer: kMapiUnicodeNotSupported asks for the ANSI call.
 ULONG SendWide(SendMailWFunction send, const MailDraft& draft, std::uintptr_t parent) {

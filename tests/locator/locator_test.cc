@@ -6,6 +6,7 @@
 #include "db/registry_key_posix.h"
 #include "db/transaction.h"
 #include "os/desktop_folder.h"
+#include "os/encoded_text.h"
 #include "os/text.h"
 #include "tests/support/test_support.h"
 
@@ -560,7 +561,8 @@ TEST_P(TypedText, ConvertedToTheLocalesCharacterSet) {
   const TypedTextCase& c = GetParam();
   const std::string old_locale = std::setlocale(LC_ALL, nullptr);
   ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale;
-  const std::optional<std::string> converted = os::WideToLocale(c.input);
+  const std::optional<os::AnsiText> ansi = os::WideToAnsi(c.input);
+  const std::optional<std::string> converted = ansi ? std::optional(ansi->bytes()) : std::nullopt;
   std::setlocale(LC_ALL, old_locale.c_str());
   EXPECT_EQ(converted, c.expected) << c.locale;
 }

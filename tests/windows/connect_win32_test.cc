@@ -80,13 +80,13 @@ TEST_F(ConnectWin32Test, NamesAndPasswordsOutsideAsciiLogInThroughTheWideConnect
     db::WODBCTransaction transaction;
     ASSERT_TRUE(transaction.SetUpODBC());
     ASSERT_NE(transaction.driver()->api().DriverConnectW, nullptr);
-    transaction.SetDataSourceName(database_);
-    transaction.SetUserID(login.user);
-    transaction.SetPassword(login.password);
+    transaction.SetDataSourceName(os::AnsiText(database_));
+    transaction.SetUserID(os::ConnectText(login.user));
+    transaction.SetPassword(os::ConnectSecret(login.password));
     EXPECT_TRUE(transaction.Connect()) << login.what << Said(transaction.LastCall());
     EXPECT_EQ(transaction.LastFunction(), "SQLDriverConnectW") << login.what;
     transaction.Disconnect();
-    transaction.SetPassword(login.password + "x");
+    transaction.SetPassword(os::ConnectSecret(login.password + "x"));
     EXPECT_FALSE(transaction.Connect()) << login.what << ": a wrong password";
     EXPECT_TRUE(transaction.LastCall().HasSqlState("08001")) << login.what;
 

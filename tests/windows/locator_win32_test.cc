@@ -7,6 +7,7 @@
 #include "db/registry_key.h"
 #include "db/transaction.h"
 #include "os/desktop_folder.h"
+#include "os/encoded_text.h"
 #include "os/text.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +177,9 @@ TEST(CodePage, TypedTextWithoutBestFit) {
       {L"", ""},
   };
   for (const auto& [typed, expected] : rows) {
-    EXPECT_EQ(os::WideToLocale(typed), expected) << testing::PrintToString(typed);
+    const std::optional<os::AnsiText> ansi = os::WideToAnsi(typed);
+    EXPECT_EQ(ansi ? std::optional(ansi->bytes()) : std::nullopt, expected)
+        << testing::PrintToString(typed);
   }
 }
 
