@@ -94,11 +94,14 @@ TEST_F(ConnectWin32Test, NamesAndPasswordsOutsideAsciiLogInThroughTheWideConnect
     db::OdbcApi ansi_only = transaction.driver()->api();
     ansi_only.DriverConnectW = nullptr;
     db::OdbcCallRecord record;
+    const os::ConnectText user(login.user);
+    const os::ConnectSecret password(os::Secret(login.password));
+    const os::AnsiText data_source(database_);
     const db::ConnectRequest request{transaction.connection_handle(),
                                      nullptr,
-                                     login.user,
-                                     login.password,
-                                     database_,
+                                     user,
+                                     password,
+                                     data_source,
                                      SQL_DRIVER_NOPROMPT};
     const bool connected = db::ConnectDriver(ansi_only, record, request);
     EXPECT_EQ(connected, login.ansi_connect_logs_in) << login.what;
