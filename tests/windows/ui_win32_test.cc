@@ -168,7 +168,7 @@ TEST_F(UiWin32Test, TheLoopGivesTheFormItsDialogKeys) {
   EXPECT_EQ(changes, 2);
   user.SetText("Müller");
   EXPECT_EQ(user.TextLength(), 6u);
-  EXPECT_EQ(user.Text(), std::string("M\xFCller"));  // Wine's ANSI code page here is 1252
+  EXPECT_EQ(user.Text(), quastor::os::AnsiText("M\xFCller"));  // Wine's ANSI code page here is 1252
 
   int clicks = 0;
   start.ClickEvent.Add([&] {
