@@ -15,28 +15,22 @@ namespace {
 template <typename From, typename To>
 constexpr bool kPassesAs = std::is_convertible_v<From, To> || std::is_constructible_v<To, From>;
 
-template <typename... Kinds>
-struct KindList {};
-using Kinds = KindList<Utf8Text, AnsiText, ConnectText, NativePath>;
+// Neither reaches the other.
+template <typename A, typename B>
+constexpr bool kApart = !kPassesAs<A, B> && !kPassesAs<B, A>;
 
-template <typename From, typename... To>
-constexpr bool PassesAsNoneOf(KindList<To...>) {
-  return ((std::is_same_v<From, To> || !kPassesAs<From, To>)&&...);
-}
-
-template <typename... From>
-constexpr bool NoKindPassesAsAnother(KindList<From...> kinds) {
-  return (PassesAsNoneOf<From>(kinds) && ...);
-}
-
-static_assert(NoKindPassesAsAnother(Kinds{}), "one kind of text passes as another");
+static_assert(kApart<NativePath, Utf8Text>, "a path passes as the window's text");
+static_assert(kApart<NativePath, AnsiText>, "a path passes as the driver's text");
+static_assert(kApart<NativePath, ConnectText>, "a path passes as connect text");
+static_assert(kApart<AnsiText, Utf8Text>, "the driver's text passes as the window's");
+static_assert(kApart<AnsiText, ConnectText>, "the driver's text passes as connect text");
+static_assert(kApart<ConnectText, Utf8Text>, "connect text passes as the window's text");
+static_assert(kApart<AnsiSecret, ConnectSecret>, "an ANSI password passes as connect text");
 // Made from bytes only where named; never back to bare bytes unnoticed.
 static_assert(!std::is_convertible_v<std::string, Utf8Text>);
 static_assert(!std::is_convertible_v<std::string, NativePath>);
 static_assert(!std::is_convertible_v<NativePath, std::string>);
 static_assert(!std::is_convertible_v<AnsiText, std::string>);
-static_assert(!kPassesAs<ConnectSecret, AnsiSecret>);
-static_assert(!kPassesAs<AnsiSecret, ConnectSecret>);
 
 // The boundaries' own functions take only their kind: a path is no text for the window, and
 // text of the window or the driver is no path.
