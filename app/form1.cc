@@ -274,9 +274,9 @@ bool Form1::FindDatabase() {
     RequestClose();
   }
 
-  std::string path;
+  os::NativePath path;
   if (GetDesktopFolder(path)) {
-    desktop_path = std::move(path);
+    desktop_path = path.bytes();
   } else {
     ShowError(nullptr, kNoDesktopMessage);
     RequestClose();
@@ -288,7 +288,7 @@ std::string Form1::FindDataSourceInRegistry() {
   return db::FindDataSourceInRegistry(&datasource_listed_name);
 }
 
-bool Form1::GetDesktopFolder(std::string& path) { return os::GetDesktopFolder(path); }
+bool Form1::GetDesktopFolder(os::NativePath& path) { return os::GetDesktopFolder(path); }
 
 void Form1::ShowReportFailedMessage(const ReportOutcome& outcome) {
   ShowError(this, WriteFailureMessage(outcome.write_fault, desktop_path), outcome.details);

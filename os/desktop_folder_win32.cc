@@ -38,10 +38,10 @@ bool IsExistingFolder(const std::wstring& path) {
 
 }  // namespace
 
-std::string ExistingDesktopFolder() {
+NativePath ExistingDesktopFolder() {
   const std::optional<std::wstring> path = ShellDesktopFolder();
   if (!path || !IsExistingFolder(*path)) return {};
-  return WideToNativePath(*path).value_or(NativePath()).bytes();
+  return WideToNativePath(*path).value_or(NativePath());
 }
 
 }  // namespace quastor::os

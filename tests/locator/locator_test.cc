@@ -394,13 +394,13 @@ class DesktopFolder : public ::testing::Test {
     ASSERT_TRUE(test::WriteFile(home_.path() + "/.config/user-dirs.dirs", line + "\n"));
   }
   std::optional<std::string> Lookup() {
-    std::string path = "unchanged on failure";
+    os::NativePath path("unchanged on failure");
     const bool found = os::GetDesktopFolder(path);
     if (!found) {
-      EXPECT_EQ(path, "unchanged on failure");
+      EXPECT_EQ(path.bytes(), "unchanged on failure");
       return std::nullopt;
     }
-    return path;
+    return path.bytes();
   }
 };
 

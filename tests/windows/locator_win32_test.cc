@@ -147,9 +147,9 @@ std::string UserProfile() {
 TEST(DesktopFolder, TheShellsDesktopDirectoryWhileItExists) {
   const std::string desktop = UserProfile() + "\\Desktop";
   ASSERT_NE(desktop, "\\Desktop");
-  std::string path;
+  os::NativePath path;
   ASSERT_TRUE(os::GetDesktopFolder(path));
-  EXPECT_STRCASEEQ(path.c_str(), desktop.c_str());
+  EXPECT_STRCASEEQ(path.bytes().c_str(), desktop.c_str());
 
   // Without the folder there is no desktop to write to.
   const std::string moved = UserProfile() + "\\Desktop-weg";
