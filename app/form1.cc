@@ -5,8 +5,8 @@
 #include "db/locator.h"
 #include "db/statements.h"
 #include "form1_template.h"
+#include "os/encoded_text.h"
 #include "os/system_library.h"
-#include "os/text.h"
 #include "ui/message_box.h"
 #include "ui/platform.h"
 
@@ -128,7 +128,8 @@ std::string ReadFailureMessage(const ReportOutcome& outcome) {
 
 std::string WriteFailureMessage(report::WriteFault fault, const std::string& desktop_path) {
   return std::string(kReportFailedMessage) + "\n\n" + WriteFaultSentence(fault) +
-         "\n\nOrdner: " + os::PathForShowing(desktop_path) + "\n\n" + kOldReportKept;
+         "\n\nOrdner: " + os::PathForShowing(os::NativePath(desktop_path)).bytes() + "\n\n" +
+         kOldReportKept;
 }
 
 Form1::Form1() = default;
@@ -195,9 +196,9 @@ bool Form1::Form1_Create() {
 // The report run has loaded the driver manager, allocated the read-only connection and bound
 // both queries with their statements; the transaction's initial properties are the form's.
 void Form1::SetUpDatabaseObjects() {
-  transaction_1->SetDataSourceName("BrimselN");
-  transaction_1->SetPassword(build::kInitialPassword);
-  transaction_1->SetUserID("dba");
+  transaction_1->SetDataSourceName(os::AnsiText("BrimselN"));
+  transaction_1->SetPassword(os::ConnectSecret(os::Secret(build::kInitialPassword)));
+  transaction_1->SetUserID(os::ConnectText("dba"));
 }
 
 void Form1::WireControlHandlers() {
@@ -273,9 +274,9 @@ bool Form1::FindDatabase() {
     RequestClose();
   }
 
-  std::string path;
+  os::NativePath path;
   if (GetDesktopFolder(path)) {
-    desktop_path = std::move(path);
+    desktop_path = path.bytes();
   } else {
     ShowError(nullptr, kNoDesktopMessage);
     RequestClose();
@@ -287,7 +288,7 @@ std::string Form1::FindDataSourceInRegistry() {
   return db::FindDataSourceInRegistry(&datasource_listed_name);
 }
 
-bool Form1::GetDesktopFolder(std::string& path) { return os::GetDesktopFolder(path); }
+bool Form1::GetDesktopFolder(os::NativePath& path) { return os::GetDesktopFolder(path); }
 
 void Form1::ShowReportFailedMessage(const ReportOutcome& outcome) {
   ShowError(this, WriteFailureMessage(outcome.write_fault, desktop_path), outcome.details);
@@ -297,9 +298,9 @@ bool Form1::cb_start_Click() {
   start_action_running_ = true;
   close_requested_during_start_ = false;
   cb_start->Enable(false);
-  transaction_1->SetDataSourceName(datasource_name);
-  const std::optional<std::string> user = textb_user->ConnectText();
-  std::optional<os::Secret> password = textb_passwort->SecretText();
+  transaction_1->SetDataSourceName(os::AnsiText(datasource_name));
+  const std::optional<os::ConnectText> user = textb_user->ConnectText();
+  std::optional<os::ConnectSecret> password = textb_passwort->SecretText();
 
   // A text that the connect cannot take is never sent in a changed form: it fails as a wrong
   // password does, without asking the driver. On Linux that is a character the locale's
@@ -307,8 +308,9 @@ bool Form1::cb_start_Click() {
   ReportOutcome outcome{ReportOutcomeKind::kConnectRefused, ""};
   if (user && password) {
     outcome = RunReportInBackground(ReportRunInput{
-        datasource_listed_name.empty() ? datasource_name : datasource_listed_name, datasource_name,
-        desktop_path, *user, std::move(*password), build::kLoginTimeoutSeconds});
+        os::AnsiText(datasource_listed_name.empty() ? datasource_name : datasource_listed_name),
+        os::AnsiText(datasource_name), os::NativePath(desktop_path), *user, std::move(*password),
+        build::kLoginTimeoutSeconds});
   }
 
   if (close_requested_during_start_) {
@@ -387,11 +389,15 @@ void Form1::ShowReportWritten() {
 }
 
 void Form1::ShowConnectFailure(const ReportOutcome& outcome) {
-  ShowError(this,
-            ConnectFailureMessage(
-                outcome, datasource_listed_name.empty() ? datasource_name : datasource_listed_name,
-                build::kLoginTimeoutSeconds),
-            outcome.details);
+  ShowError(
+      this,
+      ConnectFailureMessage(outcome,
+                            os::AnsiToUtf8ForShowing(os::AnsiText(datasource_listed_name.empty()
+                                                                      ? datasource_name
+                                                                      : datasource_listed_name))
+                                .bytes(),
+                            build::kLoginTimeoutSeconds),
+      outcome.details);
   textb_passwort->SetText("");
   // Disabling a pressed "Start" moved the focus on to the user name, all selected, and the
   // message box gave it back there: the new password would replace the name, in clear.

@@ -109,7 +109,7 @@ class Form1 : public Form1_Base {
   bool FindDatabase();
   std::string FindDataSourceInRegistry();
   // The desktop folder as a text of any length; false when there is none.
-  bool GetDesktopFolder(std::string& path);
+  bool GetDesktopFolder(os::NativePath& path);
 
  protected:
   bool Form1_Create() override;

@@ -1,8 +1,8 @@
 #include "report_run.h"
 
 #include "db/statements.h"
+#include "os/encoded_text.h"
 #include "os/system_library.h"
-#include "os/text.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
 
@@ -217,7 +217,7 @@ std::string DescribeFailedCall(const std::string& what, const db::OdbcCallRecord
       details += "\n(" + std::to_string(call.diagnostics.size() - kMaxRecords) + " weitere)";
       break;
     }
-    std::string message = os::LocaleToUtf8ForShowing(diagnostic.message);
+    std::string message = os::AnsiToUtf8ForShowing(os::AnsiText(diagnostic.message)).bytes();
     if (message.size() > kMaxMessage) message = Utf8Prefix(message, kMaxMessage) + " …";
     details += "\n";
     if (!diagnostic.sqlstate.empty()) details += "[" + diagnostic.sqlstate + "] ";
@@ -263,8 +263,10 @@ ReportOutcome ReportRun::Connect(ReportRunInput& input) {
         !transaction_.HasDriver() || !transaction_.HasConnectionHandle()
             ? ReportOutcome{ReportOutcomeKind::kNoDriverManager, ""}
             : ClassifyConnectFailure(transaction_.LastCall(), took, input.login_timeout_seconds);
-    outcome.details = DescribeFailedCall(
-        "Verbindung mit der Datenquelle '" + input.data_source + "'", transaction_.LastCall());
+    outcome.details =
+        DescribeFailedCall("Verbindung mit der Datenquelle '" +
+                               os::AnsiToUtf8ForShowing(input.data_source).bytes() + "'",
+                           transaction_.LastCall());
     return outcome;
   }
   // kWritten here only means "go on".
@@ -277,8 +279,9 @@ ReportOutcome ReportRun::ReadAndWrite(const ReportRunInput& input) {
   // other failure makes the report incomplete.
   einstellungen_.Open();
   konfiguration_.Open();
-  std::string report_text = input.report_name;
+  std::string report_text = input.report_name.bytes();
   report_text += '\n';
+  // The lines are the driver's bytes in the ANSI code page, as the name is.
   if (!report::AppendReportText(report_text, einstellungen_, konfiguration_)) {
     // A cancelled read fails like any other; the close that cancelled it decides what follows.
     if (!EnterPhase(Phase::kIdle)) return {ReportOutcomeKind::kCancelled, ""};
@@ -287,13 +290,14 @@ ReportOutcome ReportRun::ReadAndWrite(const ReportRunInput& input) {
 
   if (!EnterPhase(Phase::kWriting)) return {ReportOutcomeKind::kCancelled, ""};
   const report::WriteResult written =
-      report::WriteReportFileContent(input.desktop_path, report_text);
+      report::WriteReportFileContent(input.desktop_path, os::AnsiText(std::move(report_text)));
   EnterPhase(Phase::kIdle);
   if (written) return {ReportOutcomeKind::kWritten, ""};
   ReportOutcome outcome{ReportOutcomeKind::kWriteFailed, ""};
   outcome.write_fault = written.fault;
   outcome.details = "Schreiben der Datei '" +
-                    os::PathForShowing(input.desktop_path, report::kReportFileName) + "':\n" +
+                    os::PathForShowing(input.desktop_path, report::kReportFileName).bytes() +
+                    "':\n" +
                     (written.system_message.empty() ? std::string("(keine Meldung des Systems)")
                                                     : written.system_message);
   return outcome;

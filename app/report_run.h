@@ -2,7 +2,7 @@
 
 #include "db/query.h"
 #include "db/transaction.h"
-#include "os/secret.h"
+#include "os/encoded_text.h"
 #include "report/file_replace.h"
 
 #include <atomic>
@@ -52,13 +52,12 @@ struct ReportOutcome {
 // What one run needs from the form.
 struct ReportRunInput {
   // The data source as the driver manager or the registry listed it: the name to connect with.
-  std::string data_source;
+  os::AnsiText data_source;
   // The report's first line: the matching name in lower case.
-  std::string report_name;
-  std::string desktop_path;
-  // User name and password as connect text (os/text.h).
-  std::string user;
-  os::Secret password;
+  os::AnsiText report_name;
+  os::NativePath desktop_path;
+  os::ConnectText user;
+  os::ConnectSecret password;
   unsigned login_timeout_seconds = 30;
 };
 

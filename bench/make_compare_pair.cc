@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   const long rows = std::strtol(argv[3], nullptr, 10);
   for (const bool newer : {false, true}) {
     const char* folder = argv[newer ? 2 : 1];
-    if (!quastor::report::WriteReportFileContent(folder, ReportText(rows, newer))) {
+    if (!quastor::report::WriteReportFileContent(quastor::os::NativePath(folder),
+                                                 quastor::os::AnsiText(ReportText(rows, newer)))) {
       std::fprintf(stderr, "the report could not be written into %s\n", folder);
       return 1;
     }

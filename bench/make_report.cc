@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   const std::size_t size = std::strtoull(argv[2], nullptr, 10) * 1024 * 1024;
   std::string text =
       "brimseln\nVersion;7.4.2\nBeginn;2019-01-01\nFirma;M\xFCller & S\xF6hne GmbH\n"
-      "Strasse;Lindenstra\xDF" "e 12\nOrt;34117 Kassel\n\n";
+      "Strasse;Lindenstra\xDF"
+      "e 12\nOrt;34117 Kassel\n\n";
   text.reserve(size + 64);
   char line[64];
   // Lines as a configuration table gives them: order number, two flags, a count.
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
                                      i % 3 ? "J" : "N", i % 5 ? "N" : "J", i % 7 ? i % 50 : 0);
     text.append(line, static_cast<std::size_t>(length));
   }
-  if (!quastor::report::WriteReportFileContent(argv[1], text)) {
+  if (!quastor::report::WriteReportFileContent(quastor::os::NativePath(argv[1]),
+                                               quastor::os::AnsiText(text))) {
     std::fprintf(stderr, "the report could not be written into %s\n", argv[1]);
     return 1;
   }

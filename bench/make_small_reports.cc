@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   const long count = std::strtol(argv[2], nullptr, 10);
   for (long number = 0; number < count; ++number) {
-    const std::string bytes = quastor::report::ReportFileBytes(ReportText(number));
+    const std::string bytes =
+        quastor::report::ReportFileBytes(quastor::os::AnsiText(ReportText(number)));
     const std::string path = (folder / ("report-" + std::to_string(number) + ".dat")).string();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     const bool written =

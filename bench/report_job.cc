@@ -55,9 +55,11 @@ int main(int argc, char** argv) {
 
   quastor::app::ReportRun run;
   clock.Lap("setup");
+  namespace os = quastor::os;
   const quastor::app::ReportOutcome outcome = run.Run(quastor::app::ReportRunInput{
-      data_source, data_source, desktop, Environment("QUASTOR_BENCH_UID"),
-      Environment("QUASTOR_BENCH_PWD"), 30});
+      os::AnsiText(data_source), os::AnsiText(data_source), os::NativePath(desktop),
+      os::ConnectText(Environment("QUASTOR_BENCH_UID")),
+      os::ConnectSecret(os::Secret(Environment("QUASTOR_BENCH_PWD"))), 30});
   clock.Lap("run");
   run.Finish();
   clock.Lap("close");

@@ -1,5 +1,6 @@
 #include "check/input_file.h"
 
+#include "os/encoded_text_win32.h"
 #include "os/wide_path_win32.h"
 
 #include <windows.h>
@@ -60,7 +61,7 @@ InputFile::InputFile(const std::string& path) {
     file = GetStdHandle(STD_INPUT_HANDLE);
     if (file == nullptr) file = INVALID_HANDLE_VALUE;
   } else {
-    const std::optional<std::wstring> wide = os::Utf8ToWide(path);
+    const std::optional<std::wstring> wide = os::NativePathToWide(os::NativePath(path));
     if (!wide) {
       error_ = Describe(ERROR_INVALID_NAME);
       return;

@@ -8,20 +8,20 @@
 
 #include "odbc_call.h"
 #include "odbc_driver.h"
+#include "os/encoded_text.h"
 
 #include <string_view>
 
 namespace quastor::db {
 
-// What the connect is given. User name and password are connect text (os/text.h
-// WideToConnectText); the data source name is as the driver manager or the registry listed it,
-// in the ANSI code page.
+// What the connect is given: the data source name as the driver manager or the registry listed
+// it.
 struct ConnectRequest {
   SQLHDBC connection = SQL_NULL_HDBC;
   SQLHWND owner_window = nullptr;
-  std::string_view user;
-  std::string_view password;
-  std::string_view data_source;
+  const os::ConnectText& user;
+  const os::ConnectSecret& password;
+  const os::AnsiText& data_source;
   SQLUSMALLINT completion = SQL_DRIVER_NOPROMPT;
 };
 
@@ -30,9 +30,10 @@ struct ConnectRequest {
 // what the driver completed it to, is erased before this returns.
 bool ConnectDriver(const OdbcApi& api, OdbcCallRecord& record, const ConnectRequest& request);
 
-// SQLDriverConnect (the ANSI entry point) with a connect string already in the code page the
-// driver manager takes: the part both platforms share.
+// SQLDriverConnect (the ANSI entry point) with user and password in the ANSI code page (on
+// Linux the locale's character set, which connect text is there): the part both platforms
+// share.
 bool ConnectDriverAnsi(const OdbcApi& api, OdbcCallRecord& record, const ConnectRequest& request,
-                       std::string_view user, std::string_view password);
+                       const os::AnsiText& user, const os::AnsiSecret& password);
 
 }  // namespace quastor::db

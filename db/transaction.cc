@@ -114,7 +114,7 @@ bool WODBCTransaction::Connect(SQLHWND owner_window) {
                                          SQLULEN{login_timeout_seconds_});
   }
   const ConnectRequest request{connection_.get(), owner_window,      user_id_,
-                               password_.view(),  data_source_name_, driver_completion_};
+                               password_,         data_source_name_, driver_completion_};
   if (!ConnectDriver(api(), last_call_, request)) return false;
 
   connected_ = true;

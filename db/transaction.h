@@ -3,7 +3,7 @@
 #include "odbc_call.h"
 #include "odbc_driver.h"
 #include "odbc_handle.h"
-#include "os/secret.h"
+#include "os/encoded_text.h"
 
 #include <memory>
 #include <string>
@@ -31,19 +31,20 @@ class WODBCTransaction {
   // SQL_ACCESS_MODE = SQL_MODE_READ_ONLY on the connection handle; false without one.
   bool SetAccessModeReadOnly();
 
-  void SetDataSourceName(std::string name) { data_source_name_ = std::move(name); }
-  // User name and password are connect text (os/text.h WideToConnectText): the locale's
-  // character set on Linux, UTF-8 on Windows, where the connect passes them on in UTF-16.
-  void SetUserID(std::string user) { user_id_ = std::move(user); }
+  // The name as the driver manager or the registry listed it.
+  void SetDataSourceName(os::AnsiText name) { data_source_name_ = std::move(name); }
+  // User name and password are connect text (os/encoded_text.h): the locale's character set on
+  // Linux, UTF-8 on Windows, where the connect passes them on in UTF-16.
+  void SetUserID(os::ConnectText user) { user_id_ = std::move(user); }
   // The password held until the next one replaces it; the old one is erased then.
-  void SetPassword(os::Secret password) { password_ = std::move(password); }
+  void SetPassword(os::ConnectSecret password) { password_ = std::move(password); }
   void SetDriverCompletion(SQLUSMALLINT completion) { driver_completion_ = completion; }
   // How long the next Connect may wait for the server, in seconds (SQL_LOGIN_TIMEOUT); 0 lets
   // the driver wait as long as it likes, which is its default.
   void SetLoginTimeout(SQLUINTEGER seconds) { login_timeout_seconds_ = seconds; }
   SQLUINTEGER LoginTimeout() const { return login_timeout_seconds_; }
-  const std::string& DataSourceName() const { return data_source_name_; }
-  const std::string& UserID() const { return user_id_; }
+  const os::AnsiText& DataSourceName() const { return data_source_name_; }
+  const os::ConnectText& UserID() const { return user_id_; }
 
   // SQLDriverConnect with UID=..;PWD=..;DSN=..; (see BuildConnectString), on Windows its wide
   // form (driver_connect.h). A failed attempt keeps the connection handle so that another
@@ -87,9 +88,9 @@ class WODBCTransaction {
   std::shared_ptr<const OdbcEnvironment> environment_;
   OdbcConnection connection_;
   bool connected_ = false;
-  std::string data_source_name_ = "BrimselN";
-  std::string user_id_ = "dba";
-  os::Secret password_;
+  os::AnsiText data_source_name_{"BrimselN"};
+  os::ConnectText user_id_{"dba"};
+  os::ConnectSecret password_;
   SQLUSMALLINT driver_completion_ = SQL_DRIVER_NOPROMPT;
   SQLUINTEGER login_timeout_seconds_ = 0;
   std::vector<WQuery*> queries_;

@@ -3,10 +3,7 @@
 // The system's ANSI code page, one implementation per platform (code_page_posix.cc: the
 // process locale's character set; code_page_win32.cc: GetACP).
 
-#include "secret.h"
-
 #include <string>
-#include <string_view>
 
 namespace quastor::os {
 
@@ -18,9 +15,6 @@ bool SystemCodePageIsMultibyte();
 // (A-Z only), every longer character by the system's lower-casing unless it would become
 // ASCII; bytes that form no valid character stay as they are.
 void LowerCaseMultibyte(std::string& text);
-
-// WideToUtf8 appended to a Secret; false for a value that is no code point.
-bool AppendWideAsUtf8(std::wstring_view text, Secret& out);
 
 inline char LowerAsciiLetter(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -4,8 +4,8 @@
 
 namespace quastor::os {
 
-bool GetDesktopFolder(std::string& path) {
-  std::string found = ExistingDesktopFolder();
+bool GetDesktopFolder(NativePath& path) {
+  NativePath found = ExistingDesktopFolder();
   if (found.empty()) return false;
   path = std::move(found);
   return true;

@@ -93,7 +93,7 @@ std::string DesktopFolderPath() {
 
 }  // namespace
 
-std::string ExistingDesktopFolder() {
+NativePath ExistingDesktopFolder() {
   const std::filesystem::path path = std::filesystem::path(DesktopFolderPath()).lexically_normal();
   // A relative path would put the report wherever the program happened to be started.
   if (!path.is_absolute()) return {};
@@ -101,7 +101,7 @@ std::string ExistingDesktopFolder() {
   if (text.size() > 1 && text.back() == '/') text.pop_back();
   std::error_code error;
   if (!std::filesystem::is_directory(text, error)) return {};
-  return text;
+  return NativePath(std::move(text));
 }
 
 }  // namespace quastor::os

@@ -1,6 +1,7 @@
 // The shell's file-system folder of the user's desktop items.
 #include "desktop_folder_path.h"
 
+#include "encoded_text_win32.h"
 #include "wide_path_win32.h"
 
 #include <windows.h>
@@ -37,10 +38,10 @@ bool IsExistingFolder(const std::wstring& path) {
 
 }  // namespace
 
-std::string ExistingDesktopFolder() {
+NativePath ExistingDesktopFolder() {
   const std::optional<std::wstring> path = ShellDesktopFolder();
   if (!path || !IsExistingFolder(*path)) return {};
-  return WideToUtf8Path(*path).value_or(std::string());
+  return WideToNativePath(*path).value_or(NativePath());
 }
 
 }  // namespace quastor::os

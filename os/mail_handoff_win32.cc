@@ -3,8 +3,8 @@
 // it takes no Unicode, MAPISendMail in the ANSI code page.
 #include "mail_handoff.h"
 
+#include "encoded_text_win32.h"
 #include "system_library.h"
-#include "wide_path_win32.h"
 
 #include <windows.h>
 
@@ -105,7 +105,9 @@ MailHandoff HandoffOf(ULONG result) {
   }
 }
 
-std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8).value_or(std::wstring()); }
+std::wstring Wide(const std::string& utf8) {
+  return Utf8ToWideExact(Utf8Text(utf8)).value_or(std::wstring());
+}
 
 // The message, its texts in one character type: what the two calls of Simple MAPI take. The
 // structures that the call gets point into it.

@@ -1,7 +1,7 @@
 // The shell opens the folder in Explorer with the file selected.
 #include "show_in_folder.h"
 
-#include "wide_path_win32.h"
+#include "encoded_text_win32.h"
 
 #include <windows.h>
 
@@ -38,7 +38,7 @@ class ComOnThread {
 }  // namespace
 
 bool ShowFileInFolder(const std::string& folder, const std::string& file_name) {
-  const std::optional<std::wstring> path = Utf8ToWide(folder + '\\' + file_name);
+  const std::optional<std::wstring> path = NativePathToWide(NativePath(folder + '\\' + file_name));
   if (!path) return false;
   const ComOnThread com;
   const OwnedItemList item(ILCreateFromPathW(path->c_str()));

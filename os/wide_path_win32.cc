@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <climits>
 #include <vector>
 
 namespace quastor::os {
@@ -52,36 +51,6 @@ std::wstring NormalisedComponents(std::wstring_view path, std::size_t kept_root)
 }
 
 }  // namespace
-
-std::optional<std::wstring> Utf8ToWide(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-  const int length = static_cast<int>(text.size());
-  const int needed =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (needed <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
-                          needed) != needed) {
-    return std::nullopt;
-  }
-  return wide;
-}
-
-std::optional<std::string> WideToUtf8Path(std::wstring_view text) {
-  if (text.empty()) return std::string();
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-  const int length = static_cast<int>(text.size());
-  const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length,
-                                         nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(needed), '\0');
-  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, bytes.data(), needed,
-                          nullptr, nullptr) != needed) {
-    return std::nullopt;
-  }
-  return bytes;
-}
 
 std::wstring LongPathForm(std::wstring_view path) {
   if (path.size() < kLongPathFrom || IsDeviceOrVerbatim(path)) return std::wstring(path);

@@ -1,18 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quastor::os {
-
-// Paths inside the program are UTF-8 (std::string); the file functions of Windows take them as
-// UTF-16 (the W functions), which reach every name and every length that Windows can show.
-
-// UTF-8 as UTF-16; nullopt for bytes that are no UTF-8.
-std::optional<std::wstring> Utf8ToWide(std::string_view text);
-// UTF-16 as UTF-8; nullopt for an unpaired surrogate.
-std::optional<std::string> WideToUtf8Path(std::wstring_view text);
 
 // Paths from this length on get the long-path prefix: below it every file function of Windows
 // takes them as they are (MAX_PATH less the 12 characters a folder must leave for a file name).

@@ -1,5 +1,6 @@
 #include "report/file_replace.h"
 
+#include "os/encoded_text_win32.h"
 #include "os/wide_path_win32.h"
 #include "report/pending_file_win32.h"
 
@@ -29,7 +30,7 @@ std::wstring FilePath(const std::wstring& folder, std::wstring_view name) {
 
 // The file's name in UTF-16; the names Quastor writes are plain ASCII.
 std::wstring WideName(std::string_view name) {
-  return os::Utf8ToWide(name).value_or(std::wstring());
+  return os::NativePathToWide(os::NativePath(std::string(name))).value_or(std::wstring());
 }
 
 class UniqueHandle {
@@ -80,8 +81,8 @@ void RemoveLeftovers(const std::wstring& folder, std::string_view file_name) {
   do {
     constexpr DWORD kNotAPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     if ((entry.dwFileAttributes & kNotAPlainFile) != 0) continue;
-    const std::optional<std::string> name = os::WideToUtf8Path(entry.cFileName);
-    if (name && IsLeftoverName(*name, file_name)) names.emplace_back(entry.cFileName);
+    const std::optional<os::NativePath> name = os::WideToNativePath(entry.cFileName);
+    if (name && IsLeftoverName(name->view(), file_name)) names.emplace_back(entry.cFileName);
   } while (FindNextFileW(listing.handle, &entry));
   for (const std::wstring& name : names) {
     const std::wstring path = FilePath(folder, name);
@@ -105,8 +106,8 @@ std::string ErrorText(DWORD error) {
     text.pop_back();
   }
   const std::string code = "(" + std::to_string(error) + ")";
-  const std::optional<std::string> utf8 = os::WideToUtf8Path(text);
-  return utf8 && !utf8->empty() ? *utf8 + " " + code : "Fehler " + code;
+  const std::optional<os::Utf8Text> utf8 = os::WideToUtf8(text);
+  return utf8 && !utf8->empty() ? utf8->bytes() + " " + code : "Fehler " + code;
 }
 
 // What an error of a step means; `denied` is the fault a refused access means at that step.
@@ -244,7 +245,7 @@ bool WriteAll(HANDLE file, std::string_view bytes, DWORD& error) {
 
 WriteResult ReplaceFileWhole(const std::string& folder, std::string_view file_name,
                              const ContentProducer& produce) {
-  const std::optional<std::wstring> wide_folder = os::Utf8ToWide(folder);
+  const std::optional<std::wstring> wide_folder = os::NativePathToWide(os::NativePath(folder));
   if (!wide_folder || wide_folder->empty()) return WriteResult{WriteFault::kFolderMissing, ""};
   if (!IsFolder(*wide_folder)) {
     return WriteResult{WriteFault::kFolderMissing, ErrorText(ERROR_PATH_NOT_FOUND)};

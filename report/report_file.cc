@@ -54,7 +54,8 @@ bool ForEachFileChunk(const std::string& digest_line, const std::string& report_
 
 }  // namespace
 
-std::string ReportFileBytes(const std::string& report_text) {
+std::string ReportFileBytes(const os::AnsiText& text) {
+  const std::string& report_text = text.bytes();
   std::string bytes;
   bytes.reserve(34 + report_text.size() +
                 static_cast<std::size_t>(std::count(report_text.begin(), report_text.end(), '\n')));
@@ -65,13 +66,13 @@ std::string ReportFileBytes(const std::string& report_text) {
   return bytes;
 }
 
-WriteResult WriteReportFileContent(const std::string& desktop_path,
-                                   const std::string& report_text) {
+WriteResult WriteReportFileContent(const os::NativePath& desktop_path, const os::AnsiText& text) {
+  const std::string& report_text = text.bytes();
   // "/BRMSKonf.dat" is no desktop.
   if (desktop_path.empty()) return WriteResult{WriteFault::kFolderMissing, ""};
   // Digested before the folder is touched.
   const std::string digest_line = DigestLine(report_text);
-  return ReplaceFileWhole(desktop_path, kReportFileName, [&](const ByteSink& sink) {
+  return ReplaceFileWhole(desktop_path.bytes(), kReportFileName, [&](const ByteSink& sink) {
     return ForEachFileChunk(digest_line, report_text, sink);
   });
 }

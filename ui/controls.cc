@@ -1,8 +1,8 @@
 #include "controls.h"
 
 #include "modeless_dialog.h"
+#include "os/encoded_text.h"
 #include "os/erase_secret.h"
-#include "os/text.h"
 
 #include <string_view>
 
@@ -50,22 +50,22 @@ std::wstring_view UpToNul(std::wstring_view text) { return text.substr(0, text.f
 
 }  // namespace
 
-std::optional<std::string> WTextBox::Text() const {
-  if (window() == nullptr) return std::string();
+std::optional<os::AnsiText> WTextBox::Text() const {
+  if (window() == nullptr) return os::AnsiText();
   const std::wstring text = window()->WideText();
-  return os::WideToLocale(UpToNul(text));
+  return os::WideToAnsi(UpToNul(text));
 }
 
-std::optional<std::string> WTextBox::ConnectText() const {
-  if (window() == nullptr) return std::string();
+std::optional<os::ConnectText> WTextBox::ConnectText() const {
+  if (window() == nullptr) return os::ConnectText();
   const std::wstring text = window()->WideText();
   return os::WideToConnectText(UpToNul(text));
 }
 
-std::optional<os::Secret> WTextBox::SecretText() const {
-  if (window() == nullptr) return os::Secret();
+std::optional<os::ConnectSecret> WTextBox::SecretText() const {
+  if (window() == nullptr) return os::ConnectSecret();
   std::wstring text = window()->WideText();
-  std::optional<os::Secret> secret = os::WideToConnectSecret(UpToNul(text));
+  std::optional<os::ConnectSecret> secret = os::WideToConnectSecret(UpToNul(text));
   os::EraseSecret(text.data(), text.size() * sizeof(wchar_t));
   return secret;
 }

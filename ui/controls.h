@@ -1,7 +1,7 @@
 #pragma once
 
 #include "event.h"
-#include "os/secret.h"
+#include "os/encoded_text.h"
 #include "platform.h"
 
 #include <cstddef>
@@ -55,14 +55,14 @@ class WTextBox : public WControl {
   // Raised each time the text has changed: typing, deleting, pasting, or SetText.
   Event<> ChangeEvent;
 
-  // The text in the system's ANSI code page, up to its first NUL; nullopt when a character
-  // cannot be written in it (nothing is ever replaced).
-  std::optional<std::string> Text() const;
-  // The text as the connect takes it (os/text.h WideToConnectText), for the user name box.
-  std::optional<std::string> ConnectText() const;
+  // The text up to its first NUL in the system's ANSI code page (os::WideToAnsi: nullopt when
+  // a character cannot be written in it, nothing is ever replaced).
+  std::optional<os::AnsiText> Text() const;
+  // The text as the connect takes it (os::WideToConnectText), for the user name box.
+  std::optional<os::ConnectText> ConnectText() const;
   // The same for a password box: straight into a Secret, with the wide copy read from the box
   // erased.
-  std::optional<os::Secret> SecretText() const;
+  std::optional<os::ConnectSecret> SecretText() const;
   // 0 exactly when the box is empty.
   std::size_t TextLength() const;
   // UTF-8; the change event follows.

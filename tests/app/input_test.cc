@@ -5,7 +5,7 @@
 #include "app/form1.h"
 #include "build_settings.h"
 #include "gui_fixture.h"
-#include "os/text.h"
+#include "os/encoded_text.h"
 #include "tests/support/test_support.h"
 #include "ui/message_box.h"
 
@@ -222,8 +222,8 @@ class InputTest : public QObject {
   void conversionInALatin1Locale() {
     ScopedLocale scoped(kLatin1Locale);
     QVERIFY(scoped.ok());
-    QCOMPARE(os::WideToLocale(L"p\u00E4sswort"), std::optional<std::string>("p\xE4sswort"));
-    QCOMPARE(os::WideToLocale(L"p\u20ACsswort"), std::nullopt);
+    QCOMPARE(os::WideToAnsi(L"p\u00E4sswort"), std::optional(os::AnsiText("p\xE4sswort")));
+    QCOMPARE(os::WideToAnsi(L"p\u20ACsswort"), std::nullopt);
   }
 
  private:

@@ -25,11 +25,11 @@ TEST(NoDriverManager, TheRunEndsAsSuchAndWritesNothing) {
     {
       ReportRun run;
       ReportRunInput input;
-      input.data_source = "BrimselN";
-      input.report_name = "brimseln";
-      input.desktop_path = desktop.path();
-      input.user = "dba";
-      input.password = os::Secret(std::string("geheim"));
+      input.data_source = os::AnsiText("BrimselN");
+      input.report_name = os::AnsiText("brimseln");
+      input.desktop_path = os::NativePath(desktop.path());
+      input.user = os::ConnectText("dba");
+      input.password = os::ConnectSecret(os::Secret(std::string("geheim")));
       outcome = run.Run(std::move(input));
       run.Finish();
     }

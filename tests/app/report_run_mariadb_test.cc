@@ -60,9 +60,9 @@ class MariaDbReportRunTest : public ::testing::Test {
     ASSERT_TRUE(env_.count("MARIADB_SOCKET")) << "no MariaDB server: QUASTOR_TEST_MARIADB_STATE";
     admin_dsn_ = AddDsn({{"Socket", env_.at("MARIADB_SOCKET")}});
     admin_.SetUpODBC();
-    admin_.SetDataSourceName(admin_dsn_);
-    admin_.SetUserID(env_.at("MARIADB_USER"));
-    admin_.SetPassword(env_.at("MARIADB_PASSWORD"));
+    admin_.SetDataSourceName(quastor::os::AnsiText(admin_dsn_));
+    admin_.SetUserID(quastor::os::ConnectText(env_.at("MARIADB_USER")));
+    admin_.SetPassword(quastor::os::ConnectSecret(env_.at("MARIADB_PASSWORD")));
     ASSERT_TRUE(admin_.Connect());
     ASSERT_TRUE(Exec("DROP DATABASE IF EXISTS DBA"));
     ASSERT_TRUE(Exec("CREATE DATABASE DBA CHARACTER SET utf8mb4"));
@@ -101,8 +101,10 @@ class MariaDbReportRunTest : public ::testing::Test {
 
   app::ReportOutcome Run(const std::string& dsn, const std::string& password) {
     app::ReportRun run;
-    app::ReportOutcome outcome =
-        run.Run(app::ReportRunInput{dsn, "brimseln", desktop_.path(), "anwender", password, 30});
+    app::ReportOutcome outcome = run.Run(app::ReportRunInput{
+        quastor::os::AnsiText(dsn), quastor::os::AnsiText("brimseln"),
+        quastor::os::NativePath(desktop_.path()), quastor::os::ConnectText("anwender"),
+        quastor::os::ConnectSecret(password), 30});
     run.Finish();
     return outcome;
   }

@@ -145,7 +145,12 @@ class ReportRunTest : public ::testing::Test {
 
   app::ReportRunInput Input(const std::string& dsn, const std::string& password,
                             unsigned timeout = 30) const {
-    return app::ReportRunInput{dsn, "brimseln", desktop_.path(), user_, password, timeout};
+    return app::ReportRunInput{quastor::os::AnsiText(dsn),
+                               quastor::os::AnsiText("brimseln"),
+                               quastor::os::NativePath(desktop_.path()),
+                               quastor::os::ConnectText(user_),
+                               quastor::os::ConnectSecret(password),
+                               timeout};
   }
 
   std::string ReportPath() const { return desktop_.File("BRMSKonf.dat"); }
@@ -164,9 +169,9 @@ TEST_F(ReportRunTest, RightLoginWritesTheReportAndLeavesTheConnectionOpenUntilFi
   app::ReportRun run;
   const app::ReportOutcome outcome = run.Run(Input(AddPostgresDsn(), "richtig"));
   ASSERT_EQ(outcome.kind, ReportOutcomeKind::kWritten) << outcome.sqlstate;
-  EXPECT_EQ(ReadWhole(ReportPath()),
-            quastor::report::ReportFileBytes("brimseln\nVersion;7.4.2\nOrt;Kassel\n\n"
-                                             "1005;J;N;0\n1020;N;J;30\n"));
+  EXPECT_EQ(ReadWhole(ReportPath()), quastor::report::ReportFileBytes(quastor::os::AnsiText(
+                                         "brimseln\nVersion;7.4.2\nOrt;Kassel\n\n"
+                                         "1005;J;N;0\n1020;N;J;30\n")));
   EXPECT_TRUE(run.transaction().IsConnected());
   run.Finish();
   EXPECT_FALSE(run.transaction().IsConnected());
@@ -263,7 +268,7 @@ TEST_F(ReportRunTest, ConnectFailuresOfTheServerAreToldApartFromARefusedLogin) {
   for (const Case& c : cases) {
     app::ReportRun run;
     app::ReportRunInput input = Input(c.dsn, c.password);
-    input.user = c.user;
+    input.user = quastor::os::ConnectText(c.user);
     const app::ReportOutcome outcome = run.Run(std::move(input));
     EXPECT_EQ(outcome.kind, c.kind) << c.description << "\n" << outcome.details;
     EXPECT_NE(outcome.details.find("Verbindung mit der Datenquelle '" + c.dsn +
@@ -324,7 +329,7 @@ TEST_F(ReportRunTest, ReadFailuresAreToldByTheirCauseAndWriteNothing) {
                               database_));
     app::ReportRun run;
     app::ReportRunInput input = Input(AddPostgresDsn(), "richtig");
-    input.user = reader;
+    input.user = quastor::os::ConnectText(reader);
     const app::ReportOutcome outcome = run.Run(std::move(input));
     run.Finish();
     EXPECT_EQ(outcome.kind, ReportOutcomeKind::kReadDenied) << table << "\n" << outcome.details;
@@ -367,7 +372,7 @@ app::ReportOutcome RunAgainstALockedTable(const PgServer& server, const std::str
   const std::string waiting =
       "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
       "AND usename = '" +
-      input.user + "') THEN RAISE EXCEPTION 'nicht da'; END IF; END $$;";
+      input.user.bytes() + "') THEN RAISE EXCEPTION 'nicht da'; END IF; END $$;";
   auto run = std::make_shared<app::ReportRun>();
   run->Start(std::move(input));
   bool blocked = false;
@@ -414,7 +419,7 @@ TEST_F(ReportRunTest, AStatementTheServerCutsOffIsToldAsEndedByTheServer) {
                                 "; GRANT SELECT ON ALL TABLES IN SCHEMA dba TO " + impatient + ";",
                             database_));
   app::ReportRunInput input = Input(AddPostgresDsn(), "richtig");
-  input.user = impatient;
+  input.user = quastor::os::ConnectText(impatient);
   const app::ReportOutcome outcome =
       RunAgainstALockedTable(*server_, database_, std::move(input), [] {});
   EXPECT_EQ(outcome.kind, ReportOutcomeKind::kStatementEnded) << outcome.details;

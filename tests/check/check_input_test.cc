@@ -101,7 +101,7 @@ TEST_F(CheckInputTest, PipesStandardInputAndFifosGiveTheFilesVerdict) {
   // Beyond what is kept in memory (1 MiB), the bytes go to a private temporary file.
   std::string text = "brimseln\nFirma;A\r\nB\n\n";
   for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) text += std::to_string(i) + ";J;N;0\n";
-  ASSERT_TRUE(report::WriteReportFileContent(desktop.path(), text));
+  ASSERT_TRUE(report::WriteReportFileContent(os::NativePath(desktop.path()), os::AnsiText(text)));
   const std::string large = folder_.File("large-widened.dat");
   ASSERT_TRUE(test::WriteFile(
       large,
@@ -114,7 +114,8 @@ TEST_F(CheckInputTest, PipesStandardInputAndFifosGiveTheFilesVerdict) {
 // terminal would obey, and the JSON keeps the name's bytes.
 TEST_F(CheckInputTest, HostileNamesAreEscapedOnOneLine) {
   const test::TempDir desktop;
-  ASSERT_TRUE(report::WriteReportFileContent(desktop.path(), "brimseln\nVersion;1\n\n1;J;N;0\n"));
+  ASSERT_TRUE(report::WriteReportFileContent(os::NativePath(desktop.path()),
+                                             os::AnsiText("brimseln\nVersion;1\n\n1;J;N;0\n")));
   const std::string name = "x\x1B[2J\x1B[31m\nzweite\xFF.dat";
   const std::string file = folder_.File(name);
   ASSERT_TRUE(test::WriteFile(file, test::ReadWhole(desktop.File(report::kReportFileName))));

@@ -273,10 +273,10 @@ namespace {
 TEST(CheckCommandLineTest, CodePagesHelpAndVersion) {
   ASSERT_FALSE(CheckProgram().empty()) << "QUASTOR_CHECK_PROGRAM is not set";
   const test::TempDir desktop;
-  ASSERT_TRUE(report::WriteReportFileContent(desktop.path(),
-                                             "brimseln\nFirma;M\xFC"
-                                             "ller\nOrt;\xB9"
-                                             "\x1B[2J\n\n1;J;N;0\n"));
+  ASSERT_TRUE(report::WriteReportFileContent(os::NativePath(desktop.path()),
+                                             os::AnsiText("brimseln\nFirma;M\xFC"
+                                                          "ller\nOrt;\xB9"
+                                                          "\x1B[2J\n\n1;J;N;0\n")));
   const std::string file = desktop.File(report::kReportFileName);
 
   // 0xFC is "ü" in 1252; 0xB9 is "¹" in 1252 and "ą" in 1250. An escape stays visible.

@@ -278,9 +278,10 @@ TEST_P(CompareTableTest, DifferencesAndExitCodeOfEachPair) {
   if (!IsPostgres()) {
     const test::TempDir desktop;
     ASSERT_TRUE(report::WriteReportFileContent(
-        desktop.path(),
-        "brimsel.db\nVersion;7.4.2\nFirma;M\xFCller\nStrasse;Hauptstr. 1\nOrt;K\xF6ln\n\n"
-        "7;J;J;2\n1005;J;N;0\n1020;N;J;30\n"));
+        os::NativePath(desktop.path()),
+        os::AnsiText(
+            "brimsel.db\nVersion;7.4.2\nFirma;M\xFCller\nStrasse;Hauptstr. 1\nOrt;K\xF6ln\n\n"
+            "7;J;J;2\n1005;J;N;0\n1020;N;J;30\n")));
     const test::ProgramOutput across = test::RunProgram(
         test::CheckProgram(), Run({old_file, desktop.File(report::kReportFileName)}));
     EXPECT_EQ(across.exit_code, 1);

@@ -86,11 +86,11 @@ std::string WritePostgresReport(const Inserts& inserts, const std::string& deskt
   {
     app::ReportRun run;
     app::ReportRunInput input;
-    input.data_source = database;
-    input.report_name = "brimseln";
-    input.desktop_path = desktop;
-    input.user = server.user();
-    input.password = os::Secret(server.password());
+    input.data_source = os::AnsiText(database);
+    input.report_name = os::AnsiText("brimseln");
+    input.desktop_path = os::NativePath(desktop);
+    input.user = os::ConnectText(server.user());
+    input.password = os::ConnectSecret(os::Secret(server.password()));
     outcome = run.Run(std::move(input));
     run.Finish();
   }
@@ -108,7 +108,7 @@ std::string WriteSqliteReport(const Inserts& inserts, const std::string& desktop
       OdbcSandbox::SqliteDsn(dsn, database_folder.HostFile("main.db"), true)));
   db::WODBCTransaction transaction;
   transaction.SetUpODBC();
-  transaction.SetDataSourceName(dsn);
+  transaction.SetDataSourceName(os::AnsiText(dsn));
   if (!transaction.Connect()) {
     ADD_FAILURE() << "cannot connect to " << dsn;
     return "";
@@ -153,7 +153,7 @@ std::string WriteSqliteReport(const Inserts& inserts, const std::string& desktop
   einstellungen.Close();
   konfiguration.Close();
   transaction.Disconnect();
-  if (!read || !report::WriteReportFileContent(desktop, text)) {
+  if (!read || !report::WriteReportFileContent(os::NativePath(desktop), os::AnsiText(text))) {
     ADD_FAILURE() << "the report was not written";
     return "";
   }

@@ -7,9 +7,9 @@ namespace quastor::test {
 void Backend::Prepare(db::WODBCTransaction& transaction) const {
   transaction.SetUpODBC();
   transaction.SetAccessModeReadOnly();
-  transaction.SetDataSourceName(dsn_);
-  transaction.SetUserID(user_);
-  transaction.SetPassword(password_);
+  transaction.SetDataSourceName(os::AnsiText(dsn_));
+  transaction.SetUserID(os::ConnectText(user_));
+  transaction.SetPassword(os::ConnectSecret(password_));
 }
 
 std::string LongText(std::size_t length) {
@@ -36,7 +36,7 @@ class SqliteBackend : public Backend {
       return false;
     }
     setup_.SetUpODBC();
-    setup_.SetDataSourceName(dsn_ + "_setup");
+    setup_.SetDataSourceName(os::AnsiText(dsn_ + "_setup"));
     if (!setup_.Connect()) {
       error_ = "cannot create the SQLite database";
       return false;

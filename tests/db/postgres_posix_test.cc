@@ -38,11 +38,11 @@ TEST_F(PostgresProcessTest, TextTheSessionEncodingCannotHoldFailsOpen) {
 }
 
 TEST_F(PostgresProcessTest, FailedConnectionsPrintNothing) {
-  transaction_.SetPassword(backend_->password() + "x");
+  transaction_.SetPassword(os::ConnectSecret(backend_->password() + "x"));
   OutputCapture capture;
   const bool wrong = transaction_.Connect();
-  transaction_.SetDataSourceName("no_such_data_source");
-  transaction_.SetPassword(backend_->password());
+  transaction_.SetDataSourceName(os::AnsiText("no_such_data_source"));
+  transaction_.SetPassword(os::ConnectSecret(backend_->password()));
   const bool unknown_dsn = transaction_.Connect();
   const std::string printed = capture.Finish();
 

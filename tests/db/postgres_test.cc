@@ -174,7 +174,7 @@ TEST_F(PostgresTest, SessionEndedWhileReadingIsAReadFailureNotTheEnd) {
   ASSERT_TRUE(
       backend_->Exec("CREATE TABLE t (n integer);"
                      "INSERT INTO t SELECT generate_series(1, 1000);"));
-  transaction_.SetDataSourceName(DeclareFetchDsn(*backend_, 10));
+  transaction_.SetDataSourceName(os::AnsiText(DeclareFetchDsn(*backend_, 10)));
   for (bool terminate : {false, true}) {
     db::WQuery query;
     ASSERT_TRUE(ConnectAndOpen(transaction_, query, "SELECT n FROM t ORDER BY n"));
@@ -227,8 +227,8 @@ TEST_F(PostgresTest, OpenFailsForAMissingTableAndForOtherReasonsToldApart) {
                                "GRANT SELECT ON t TO " + role + ";"));
     db::WODBCTransaction transaction;
     backend_->Prepare(transaction);
-    transaction.SetUserID(role);
-    transaction.SetPassword("pw");
+    transaction.SetUserID(os::ConnectText(role));
+    transaction.SetPassword(os::ConnectSecret("pw"));
     db::WQuery query;
     EXPECT_FALSE(ConnectAndOpen(transaction, query, c.sql)) << c.what;
     EXPECT_EQ(query.LastFunction(), "SQLExecute") << c.what;
@@ -240,15 +240,15 @@ TEST_F(PostgresTest, OpenFailsForAMissingTableAndForOtherReasonsToldApart) {
 
 // That nothing is printed on the way is checked in postgres_posix_test.cc.
 TEST_F(PostgresTest, WrongPasswordFailsAndTheSameTransactionConnectsLater) {
-  transaction_.SetPassword(backend_->password() + "x");
+  transaction_.SetPassword(os::ConnectSecret(backend_->password() + "x"));
   EXPECT_FALSE(transaction_.Connect());
-  transaction_.SetDataSourceName("no_such_data_source");
-  transaction_.SetPassword(backend_->password());
+  transaction_.SetDataSourceName(os::AnsiText("no_such_data_source"));
+  transaction_.SetPassword(os::ConnectSecret(backend_->password()));
   EXPECT_FALSE(transaction_.Connect());
   EXPECT_FALSE(transaction_.IsConnected());
   EXPECT_TRUE(transaction_.HasConnectionHandle());
 
-  transaction_.SetDataSourceName(backend_->dsn());
+  transaction_.SetDataSourceName(os::AnsiText(backend_->dsn()));
   EXPECT_TRUE(transaction_.Connect());
   EXPECT_TRUE(transaction_.IsConnected());
 }
@@ -263,10 +263,10 @@ TEST_F(PostgresTest, PasswordsWithConnectStringSyntaxConnect) {
     ASSERT_TRUE(backend_->Exec("CREATE ROLE " + role + " LOGIN PASSWORD '" + literal + "';"));
     db::WODBCTransaction transaction;
     backend_->Prepare(transaction);
-    transaction.SetUserID(role);
-    transaction.SetPassword(password);
+    transaction.SetUserID(os::ConnectText(role));
+    transaction.SetPassword(os::ConnectSecret(password));
     EXPECT_TRUE(transaction.Connect()) << "password " << password;
-    transaction.SetPassword(std::string(password) + "}");
+    transaction.SetPassword(os::ConnectSecret(std::string(password) + "}"));
     EXPECT_FALSE(transaction.Connect()) << "a wrong password next to " << password;
     backend_->Exec("DROP ROLE " + role + ";");
   }

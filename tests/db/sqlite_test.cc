@@ -95,7 +95,7 @@ TEST_F(SqliteTest, NoCreatKeepsAMissingFileMissing) {
   TempDir folder;
   OdbcSandbox::Instance().AddUserDsn(
       OdbcSandbox::SqliteDsn("sqlite_missing", folder.HostFile("missing.db")));
-  transaction_.SetDataSourceName("sqlite_missing");
+  transaction_.SetDataSourceName(os::AnsiText("sqlite_missing"));
   EXPECT_FALSE(transaction_.Connect());
   EXPECT_FALSE(std::filesystem::exists(folder.File("missing.db")));
 }

@@ -6,6 +6,7 @@
 #include "db/registry_key_posix.h"
 #include "db/transaction.h"
 #include "os/desktop_folder.h"
+#include "os/encoded_text.h"
 #include "os/text.h"
 #include "tests/support/test_support.h"
 
@@ -393,13 +394,13 @@ class DesktopFolder : public ::testing::Test {
     ASSERT_TRUE(test::WriteFile(home_.path() + "/.config/user-dirs.dirs", line + "\n"));
   }
   std::optional<std::string> Lookup() {
-    std::string path = "unchanged on failure";
+    os::NativePath path("unchanged on failure");
     const bool found = os::GetDesktopFolder(path);
     if (!found) {
-      EXPECT_EQ(path, "unchanged on failure");
+      EXPECT_EQ(path.bytes(), "unchanged on failure");
       return std::nullopt;
     }
-    return path;
+    return path.bytes();
   }
 };
 
@@ -560,7 +561,8 @@ TEST_P(TypedText, ConvertedToTheLocalesCharacterSet) {
   const TypedTextCase& c = GetParam();
   const std::string old_locale = std::setlocale(LC_ALL, nullptr);
   ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr) << c.locale;
-  const std::optional<std::string> converted = os::WideToLocale(c.input);
+  const std::optional<os::AnsiText> ansi = os::WideToAnsi(c.input);
+  const std::optional<std::string> converted = ansi ? std::optional(ansi->bytes()) : std::nullopt;
   std::setlocale(LC_ALL, old_locale.c_str());
   EXPECT_EQ(converted, c.expected) << c.locale;
 }

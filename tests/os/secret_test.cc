@@ -3,7 +3,7 @@
 // plain one.
 
 #include "os/secret.h"
-#include "os/text.h"
+#include "os/encoded_text.h"
 
 #include <gtest/gtest.h>
 
@@ -128,11 +128,11 @@ TEST(SecretTest, TheBoxConversionGivesThePlainOnesBytes) {
   for (const char* locale : {"C", "C.UTF-8"}) {
     if (std::setlocale(LC_ALL, locale) == nullptr) continue;
     for (const std::wstring& text : cases) {
-      const std::optional<std::string> plain = WideToLocale(text);
-      const std::optional<Secret> secret = WideToLocaleSecret(text);
+      const std::optional<AnsiText> plain = WideToAnsi(text);
+      const std::optional<AnsiSecret> secret = WideToAnsiSecret(text);
       ASSERT_EQ(secret.has_value(), plain.has_value()) << locale << ", " << text.size();
       if (plain) {
-        EXPECT_EQ(*secret, *plain) << locale << ", " << text.size();
+        EXPECT_EQ(secret->view(), plain->view()) << locale << ", " << text.size();
       }
     }
   }

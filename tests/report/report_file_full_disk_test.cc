@@ -30,7 +30,8 @@ TEST(FullDisk, FailsAndLeavesTheOldReport) {
   std::string text = "brimseln\n";
   for (int i = 0; i < 4000; ++i) text.append("Firma;Viel zu gross\n");  // 80 KB
 
-  const WriteResult result = WriteReportFileContent(mount_point, text);
+  const WriteResult result =
+      WriteReportFileContent(os::NativePath(mount_point), os::AnsiText(text));
   EXPECT_EQ(result.fault, WriteFault::kDiskFull);
   EXPECT_EQ(result.system_message, "No space left on device");
   EXPECT_EQ(test_files::ReadAll(report_path), "old report\r\n");

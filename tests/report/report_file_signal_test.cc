@@ -47,7 +47,7 @@ void BlockEndingSignalsInThisThread() {
 // Writes kWrittenBeforeSignal bytes of a report, tells the parent through `written`, and waits
 // for the signal halfway through the file.
 void WriteUntilSignalled(const std::string& desktop, int written) {
-  const std::string megabyte = ReportFileBytes(std::string(kMegabyte, 'x'));
+  const std::string megabyte = ReportFileBytes(os::AnsiText(std::string(kMegabyte, 'x')));
   ReplaceFileWhole(desktop, kReportFileName, [&](const ByteSink& sink) {
     for (std::size_t total = 0; total < kWrittenBeforeSignal; total += megabyte.size()) {
       if (!sink(megabyte)) return false;
@@ -146,14 +146,14 @@ TEST_F(ReportFileSignalTest, WithoutAWriteTheSignalsActAsBefore) {
     DefaultSignals();
     // Ignored before the first write (as under nohup), it stays ignored after it.
     ::signal(SIGHUP, SIG_IGN);
-    if (!WriteReportFileContent(desktop, "brimseln\n\n")) ::_exit(3);
+    if (!WriteReportFileContent(os::NativePath(desktop), os::AnsiText("brimseln\n\n"))) ::_exit(3);
     ::raise(SIGHUP);
     ::raise(SIGTERM);  // no write under way: the default action
     ::_exit(4);
   }
   const int status = WaitForChild(child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  EXPECT_EQ(test_files::ReadAll(ReportPath()), ReportFileBytes("brimseln\n\n"));
+  EXPECT_EQ(test_files::ReadAll(ReportPath()), ReportFileBytes(os::AnsiText("brimseln\n\n")));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(ReportFileBytes, ExactBytes) {
       {"empty", "", "d41d8cd98f00b204e9800998ecf8427e\r\n"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(ReportFileBytes(row.text), row.file) << row.what;
+    EXPECT_EQ(ReportFileBytes(os::AnsiText(row.text)), row.file) << row.what;
   }
 }
 
@@ -71,7 +71,7 @@ std::string WithCrLf(std::string_view text) {
 TEST(ReportFileBytes, LargeTextWidensEveryLineFeed) {
   const std::string text = LargeReportText();
   const std::string digest = test_digest::Digest(std::string_view(text).substr(3));
-  EXPECT_EQ(ReportFileBytes(text), digest.substr(0, 32) + "\r\n" + WithCrLf(text));
+  EXPECT_EQ(ReportFileBytes(os::AnsiText(text)), digest.substr(0, 32) + "\r\n" + WithCrLf(text));
 }
 
 class WriteReportFileContentTest : public ::testing::Test {
@@ -88,14 +88,14 @@ class WriteReportFileContentTest : public ::testing::Test {
 
 TEST_F(WriteReportFileContentTest, WritesTheExactBytesAndNothingElse) {
   const std::string text = LargeReportText();
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), text));
-  EXPECT_EQ(test_files::ReadAll(ReportPath()), ReportFileBytes(text));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText(text)));
+  EXPECT_EQ(test_files::ReadAll(ReportPath()), ReportFileBytes(os::AnsiText(text)));
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
 
 TEST_F(WriteReportFileContentTest, ReplacesALongerFileCompletely) {
   test_files::WriteAll(ReportPath(), std::string(5000, 'o'));
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(test_files::ReadAll(ReportPath()),
             "79de05adb216ff44daf2c73a13bb517d\r\nbrimseln\r\n\r\n");
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
@@ -107,32 +107,35 @@ TEST_F(WriteReportFileContentTest, DesktopPathInTheLocaleEncoding) {
   const std::string desktop = Desktop() +
                               "/Arbeitsfl\xC3\xA4"
                               "che";
-  ASSERT_TRUE(WriteReportFileContent(desktop, "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(desktop), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(test_files::ReadAll(folder_.filePath(QString::fromUtf8("Arbeitsfläche/BRMSKonf.dat"))),
-            ReportFileBytes("brimseln\n\n"));
+            ReportFileBytes(os::AnsiText("brimseln\n\n")));
 }
 
 TEST_F(WriteReportFileContentTest, ADesktopFarBeyondTwoHundredSixtyBytes) {
   const QString relative = QString(200, 'a') + "/" + QString(200, 'b') + "/" + QString(200, 'c');
   ASSERT_TRUE(QDir(folder_.path()).mkpath(relative));
   const std::string desktop = Desktop() + "/" + relative.toStdString();
-  ASSERT_TRUE(WriteReportFileContent(desktop, "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(desktop), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(test_files::ReadAll(folder_.filePath(relative + "/BRMSKonf.dat")),
-            ReportFileBytes("brimseln\n\n"));
+            ReportFileBytes(os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(test_files::Entries(folder_.filePath(relative)), QStringList{kReportFileName});
 }
 
 TEST_F(WriteReportFileContentTest, MissingFolderOrNoPathFails) {
-  const WriteResult missing = WriteReportFileContent(Desktop() + "/missing", "brimseln\n\n");
+  const WriteResult missing =
+      WriteReportFileContent(os::NativePath(Desktop() + "/missing"), os::AnsiText("brimseln\n\n"));
   EXPECT_EQ(missing.fault, WriteFault::kFolderMissing);
   EXPECT_EQ(missing.system_message, "No such file or directory");
-  EXPECT_EQ(WriteReportFileContent("", "brimseln\n\n").fault, WriteFault::kFolderMissing);
+  EXPECT_EQ(WriteReportFileContent(os::NativePath(""), os::AnsiText("brimseln\n\n")).fault,
+            WriteFault::kFolderMissing);
   EXPECT_TRUE(Entries().isEmpty());
 }
 
 TEST_F(WriteReportFileContentTest, AFolderInPlaceOfTheFileFailsAndStays) {
   ASSERT_TRUE(QDir(folder_.path()).mkdir(kReportFileName));
-  EXPECT_EQ(WriteReportFileContent(Desktop(), "brimseln\n\n").fault, WriteFault::kNameTaken);
+  EXPECT_EQ(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")).fault,
+            WriteFault::kNameTaken);
   EXPECT_TRUE(QFileInfo(ReportPath()).isDir());
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
@@ -169,7 +172,7 @@ TEST_F(WriteReportFileContentTest, RemovesLeftoversOfKilledWritesAndNothingElse)
   kept << ".BRMSKonf.dat.part-dir001"
        << ".BRMSKonf.dat.part-link01" << kReportFileName;
 
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(Sorted(Entries()), Sorted(kept));
   EXPECT_EQ(test_files::ReadAll(link_target), "not ours");
 }
@@ -179,7 +182,7 @@ TEST_F(WriteReportFileContentTest, AnotherUsersLeftoverStays) {
   const QString leftover = folder_.filePath(".BRMSKonf.dat.part-abc123");
   test_files::WriteAll(leftover, "partial");
   ASSERT_EQ(::chown(QFile::encodeName(leftover).constData(), 65534, 65534), 0);
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(Sorted(Entries()), Sorted({".BRMSKonf.dat.part-abc123", kReportFileName}));
 }
 
@@ -190,18 +193,18 @@ TEST_F(WriteReportFileContentTest, ATemporaryFileStillBeingWrittenStays) {
   const int fd = ::open(QFile::encodeName(in_progress).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(Sorted(Entries()), Sorted({".BRMSKonf.dat.part-run001", kReportFileName}));
 
   ::close(fd);  // that run has ended without renaming: now it is a leftover
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
 
 TEST_F(WriteReportFileContentTest, AKilledWriteLeavesOnlyAHiddenLeftoverAndTheOldReport) {
   test_files::WriteAll(ReportPath(), "old report\r\n");
   const std::string desktop = Desktop();
-  const std::string new_bytes = ReportFileBytes(LargeReportText());
+  const std::string new_bytes = ReportFileBytes(os::AnsiText(LargeReportText()));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -226,20 +229,21 @@ TEST_F(WriteReportFileContentTest, AKilledWriteLeavesOnlyAHiddenLeftoverAndTheOl
   EXPECT_TRUE(IsLeftoverName(hidden.front().toStdString(), kReportFileName))
       << hidden.front().toStdString();
 
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
 
 TEST_F(WriteReportFileContentTest, PermissionsOfANewAndOfAReplacedReport) {
   const mode_t old_umask = ::umask(027);
-  const bool written = static_cast<bool>(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  const bool written = static_cast<bool>(
+      WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   ::umask(old_umask);
   ASSERT_TRUE(written);
   EXPECT_EQ(Permissions(ReportPath()), 0640u) << "a new file: 0666 less the umask";
 
   // As when a file is overwritten, a replaced report keeps the permissions its owner gave it.
   ASSERT_EQ(::chmod(QFile::encodeName(ReportPath()).constData(), 0604), 0);
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(Permissions(ReportPath()), 0604u);
 }
 
@@ -249,9 +253,9 @@ TEST_F(WriteReportFileContentTest, AReportThatIsALinkIsWrittenWhereItLeads) {
   const QString target = elsewhere.filePath("report.dat");
   test_files::WriteAll(target, "old report\r\n");
   ASSERT_TRUE(QFile::link(target, ReportPath()));
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_TRUE(QFileInfo(ReportPath()).isSymLink());
-  EXPECT_EQ(test_files::ReadAll(target), ReportFileBytes("brimseln\n\n"));
+  EXPECT_EQ(test_files::ReadAll(target), ReportFileBytes(os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(test_files::Entries(elsewhere.path()), QStringList{"report.dat"});
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }

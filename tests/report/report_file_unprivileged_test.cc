@@ -41,7 +41,8 @@ class ProtectedTargetTest : public ::testing::Test {
 
 TEST_F(ProtectedTargetTest, WriteProtectedDesktopFolder) {
   ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::ExeOwner));
-  const WriteResult result = WriteReportFileContent(Desktop(), kNewText);
+  const WriteResult result =
+      WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText(kNewText));
   EXPECT_EQ(result.fault, WriteFault::kFolderNotWritable);
   EXPECT_EQ(result.system_message, "Permission denied");
   ExpectOldReportUntouched();
@@ -49,7 +50,8 @@ TEST_F(ProtectedTargetTest, WriteProtectedDesktopFolder) {
 
 TEST_F(ProtectedTargetTest, WriteProtectedReportFile) {
   ASSERT_TRUE(QFile::setPermissions(ReportPath(), QFile::ReadOwner));
-  const WriteResult result = WriteReportFileContent(Desktop(), kNewText);
+  const WriteResult result =
+      WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText(kNewText));
   EXPECT_EQ(result.fault, WriteFault::kFileWriteProtected);
   EXPECT_EQ(result.system_message, "Permission denied");
   ExpectOldReportUntouched();

@@ -47,9 +47,9 @@ class MariaDbReportTextTest : public ::testing::Test {
           {"Socket", env.at("MARIADB_SOCKET")}}}));
     transaction_.SetUpODBC();
     transaction_.SetAccessModeReadOnly();
-    transaction_.SetDataSourceName(dsn);
-    transaction_.SetUserID(env.at("MARIADB_USER"));
-    transaction_.SetPassword(env.at("MARIADB_PASSWORD"));
+    transaction_.SetDataSourceName(os::AnsiText(dsn));
+    transaction_.SetUserID(os::ConnectText(env.at("MARIADB_USER")));
+    transaction_.SetPassword(os::ConnectSecret(env.at("MARIADB_PASSWORD")));
     ASSERT_TRUE(transaction_.Connect());
     ASSERT_TRUE(Exec("DROP DATABASE IF EXISTS DBA"));
     ASSERT_TRUE(Exec("CREATE DATABASE DBA CHARACTER SET utf8mb4"));

@@ -78,9 +78,9 @@ class PostgresReportTextTest : public ::testing::Test {
   std::string ReportLines() {
     transaction_.SetUpODBC();
     transaction_.SetAccessModeReadOnly();
-    transaction_.SetDataSourceName(database_);
-    transaction_.SetUserID(server_.user());
-    transaction_.SetPassword(server_.password());
+    transaction_.SetDataSourceName(os::AnsiText(database_));
+    transaction_.SetUserID(os::ConnectText(server_.user()));
+    transaction_.SetPassword(os::ConnectSecret(server_.password()));
     if (!transaction_.Connect()) return "<not connected>";
     return report::ReportLines(transaction_);
   }
@@ -167,7 +167,7 @@ class SqliteReportTextTest : public ::testing::Test {
     ASSERT_TRUE(test::OdbcSandbox::Instance().AddUserDsn(
         test::OdbcSandbox::SqliteDsn(dsn, folder_.HostFile("main.db"), true)));
     transaction_.SetUpODBC();
-    transaction_.SetDataSourceName(dsn);
+    transaction_.SetDataSourceName(os::AnsiText(dsn));
     ASSERT_TRUE(transaction_.Connect());
     // The driver opens the files: their paths as the host names them.
     ASSERT_TRUE(Exec("ATTACH DATABASE '" + folder_.HostFile("dba.db") + "' AS DBA"));

@@ -105,9 +105,9 @@ bool PgServer::Exec(const std::string& sql, const std::string& database) const {
   }
   db::WODBCTransaction connection;
   connection.SetUpODBC();
-  connection.SetDataSourceName(dsn);
-  connection.SetUserID(user());
-  connection.SetPassword(password());
+  connection.SetDataSourceName(os::AnsiText(dsn));
+  connection.SetUserID(os::ConnectText(user()));
+  connection.SetPassword(os::ConnectSecret(password()));
   if (!connection.Connect()) {
     ReportFailure("connecting to " + database, connection.LastCall(), "");
     return false;

@@ -1,6 +1,7 @@
 // The class library's logic that every back end shares, on a platform that records what it is
 // asked to do: the order of the application's events and its quit, the close and destroy of a
 // dialog, the centring, the owner rule of the message box, the texts of a box.
+#include "os/encoded_text.h"
 #include "os/text.h"
 #include "ui/application.h"
 #include "ui/controls.h"
@@ -378,7 +379,7 @@ TEST_F(UiTest, TextBoxTextInTheLocaleUpToTheFirstNul) {
   ui::WModelessDialog form;
   ASSERT_TRUE(form.Create("ID_Form1"));
   ui::WTextBox box;
-  EXPECT_EQ(box.Text(), std::string());  // not attached: empty, never a failure
+  EXPECT_EQ(box.Text(), quastor::os::AnsiText());  // not attached: empty, never a failure
   EXPECT_FALSE(box.Attach(form, 999));
   ASSERT_TRUE(box.Attach(form, kTextBoxItem));
   struct Row {
@@ -393,7 +394,8 @@ TEST_F(UiTest, TextBoxTextInTheLocaleUpToTheFirstNul) {
   };
   for (const Row& row : rows) {
     platform_.window.item_text = row.typed;
-    EXPECT_EQ(box.Text(), row.expected) << row.typed.size();
+    const std::optional<quastor::os::AnsiText> text = box.Text();
+    EXPECT_EQ(text ? std::optional(text->bytes()) : std::nullopt, row.expected) << row.typed.size();
   }
   std::setlocale(LC_ALL, "C");
   quastor::os::DecideCodePage();

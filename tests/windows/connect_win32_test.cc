@@ -80,13 +80,13 @@ TEST_F(ConnectWin32Test, NamesAndPasswordsOutsideAsciiLogInThroughTheWideConnect
     db::WODBCTransaction transaction;
     ASSERT_TRUE(transaction.SetUpODBC());
     ASSERT_NE(transaction.driver()->api().DriverConnectW, nullptr);
-    transaction.SetDataSourceName(database_);
-    transaction.SetUserID(login.user);
-    transaction.SetPassword(login.password);
+    transaction.SetDataSourceName(os::AnsiText(database_));
+    transaction.SetUserID(os::ConnectText(login.user));
+    transaction.SetPassword(os::ConnectSecret(login.password));
     EXPECT_TRUE(transaction.Connect()) << login.what << Said(transaction.LastCall());
     EXPECT_EQ(transaction.LastFunction(), "SQLDriverConnectW") << login.what;
     transaction.Disconnect();
-    transaction.SetPassword(login.password + "x");
+    transaction.SetPassword(os::ConnectSecret(login.password + "x"));
     EXPECT_FALSE(transaction.Connect()) << login.what << ": a wrong password";
     EXPECT_TRUE(transaction.LastCall().HasSqlState("08001")) << login.what;
 
@@ -94,11 +94,14 @@ TEST_F(ConnectWin32Test, NamesAndPasswordsOutsideAsciiLogInThroughTheWideConnect
     db::OdbcApi ansi_only = transaction.driver()->api();
     ansi_only.DriverConnectW = nullptr;
     db::OdbcCallRecord record;
+    const os::ConnectText user(login.user);
+    const os::ConnectSecret password(os::Secret(login.password));
+    const os::AnsiText data_source(database_);
     const db::ConnectRequest request{transaction.connection_handle(),
                                      nullptr,
-                                     login.user,
-                                     login.password,
-                                     database_,
+                                     user,
+                                     password,
+                                     data_source,
                                      SQL_DRIVER_NOPROMPT};
     const bool connected = db::ConnectDriver(ansi_only, record, request);
     EXPECT_EQ(connected, login.ansi_connect_logs_in) << login.what;

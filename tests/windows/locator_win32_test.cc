@@ -7,6 +7,7 @@
 #include "db/registry_key.h"
 #include "db/transaction.h"
 #include "os/desktop_folder.h"
+#include "os/encoded_text.h"
 #include "os/text.h"
 
 #include <gtest/gtest.h>
@@ -146,9 +147,9 @@ std::string UserProfile() {
 TEST(DesktopFolder, TheShellsDesktopDirectoryWhileItExists) {
   const std::string desktop = UserProfile() + "\\Desktop";
   ASSERT_NE(desktop, "\\Desktop");
-  std::string path;
+  os::NativePath path;
   ASSERT_TRUE(os::GetDesktopFolder(path));
-  EXPECT_STRCASEEQ(path.c_str(), desktop.c_str());
+  EXPECT_STRCASEEQ(path.bytes().c_str(), desktop.c_str());
 
   // Without the folder there is no desktop to write to.
   const std::string moved = UserProfile() + "\\Desktop-weg";
@@ -176,7 +177,9 @@ TEST(CodePage, TypedTextWithoutBestFit) {
       {L"", ""},
   };
   for (const auto& [typed, expected] : rows) {
-    EXPECT_EQ(os::WideToLocale(typed), expected) << testing::PrintToString(typed);
+    const std::optional<os::AnsiText> ansi = os::WideToAnsi(typed);
+    EXPECT_EQ(ansi ? std::optional(ansi->bytes()) : std::nullopt, expected)
+        << testing::PrintToString(typed);
   }
 }
 

@@ -2,6 +2,7 @@
 // temporary file, FlushFileBuffers and MoveFileExW, and that file's removal from another thread
 // when the session ends; desktops named outside the ANSI code page and past MAX_PATH.
 
+#include "os/encoded_text_win32.h"
 #include "os/wide_path_win32.h"
 #include "report/digest.h"
 #include "report/file_replace.h"
@@ -40,7 +41,8 @@ TEST(ReportFileBytes, SameBytesAsOnLinux) {
       {"brimsel.db\nOrt;K\xE4rnten\n\n",
        "a249fe13a2290af74ac245cbc791fb94\r\nbrimsel.db\r\nOrt;K\xE4rnten\r\n\r\n"},
   };
-  for (const auto& [text, file] : rows) EXPECT_EQ(ReportFileBytes(text), file) << text;
+  for (const auto& [text, file] : rows)
+    EXPECT_EQ(ReportFileBytes(os::AnsiText(text)), file) << text;
 }
 
 // A fresh folder below the Wine user's temporary folder, removed afterwards.
@@ -92,8 +94,8 @@ class ReportFolderTest : public testing::Test {
 const std::string kText = "brimseln\nFirma;Brimsel GmbH\n\n";
 
 TEST_F(ReportFolderTest, WritesTheExactBytesAsAVisibleFileAndNothingElse) {
-  ASSERT_TRUE(WriteReportFileContent(folder_, kText));
-  EXPECT_EQ(Read(Report()), ReportFileBytes(kText));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(folder_), os::AnsiText(kText)));
+  EXPECT_EQ(Read(Report()), ReportFileBytes(os::AnsiText(kText)));
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
   const DWORD attributes = GetFileAttributesA(Report().c_str());
   EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u)
@@ -102,8 +104,8 @@ TEST_F(ReportFolderTest, WritesTheExactBytesAsAVisibleFileAndNothingElse) {
 
 TEST_F(ReportFolderTest, ReplacesALongerFileCompletely) {
   Write(Report(), std::string(5000, 'o'));
-  ASSERT_TRUE(WriteReportFileContent(folder_, kText));
-  EXPECT_EQ(Read(Report()), ReportFileBytes(kText));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(folder_), os::AnsiText(kText)));
+  EXPECT_EQ(Read(Report()), ReportFileBytes(os::AnsiText(kText)));
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
 }
 
@@ -111,7 +113,8 @@ TEST_F(ReportFolderTest, RefusedTargetsFailAndStayAsTheyWere) {
   // A write-protected report: the old bytes stay, no temporary file is left.
   Write(Report(), "alter Bericht");
   ASSERT_TRUE(SetFileAttributesA(Report().c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(WriteReportFileContent(folder_, kText).fault, WriteFault::kFileWriteProtected);
+  EXPECT_EQ(WriteReportFileContent(os::NativePath(folder_), os::AnsiText(kText)).fault,
+            WriteFault::kFileWriteProtected);
   EXPECT_EQ(Read(Report()), "alter Bericht");
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
 
@@ -119,15 +122,18 @@ TEST_F(ReportFolderTest, RefusedTargetsFailAndStayAsTheyWere) {
   SetFileAttributesA(Report().c_str(), FILE_ATTRIBUTE_NORMAL);
   fs::remove(Report());
   fs::create_directory(Report());
-  EXPECT_EQ(WriteReportFileContent(folder_, kText).fault, WriteFault::kNameTaken);
+  EXPECT_EQ(WriteReportFileContent(os::NativePath(folder_), os::AnsiText(kText)).fault,
+            WriteFault::kNameTaken);
   EXPECT_TRUE(fs::is_directory(Report()));
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
 
   // No folder at all, or no path.
-  const WriteResult missing = WriteReportFileContent(Path("fehlt"), kText);
+  const WriteResult missing =
+      WriteReportFileContent(os::NativePath(Path("fehlt")), os::AnsiText(kText));
   EXPECT_EQ(missing.fault, WriteFault::kFolderMissing);
   EXPECT_NE(missing.system_message.find("(3)"), std::string::npos) << missing.system_message;
-  EXPECT_EQ(WriteReportFileContent("", kText).fault, WriteFault::kFolderMissing);
+  EXPECT_EQ(WriteReportFileContent(os::NativePath(""), os::AnsiText(kText)).fault,
+            WriteFault::kFolderMissing);
 }
 
 TEST_F(ReportFolderTest, AFailedWriteRemovesTheTemporaryFileAndKeepsTheOldReport) {
@@ -159,7 +165,7 @@ TEST_F(ReportFolderTest, RemovesLeftoversOfKilledWritesAndNothingElse) {
   const std::string folder_of_that_name = TemporaryFileName(kReportFileName, "Ordner");
   fs::create_directory(Path(folder_of_that_name));
 
-  ASSERT_TRUE(WriteReportFileContent(folder_, kText));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(folder_), os::AnsiText(kText)));
 
   std::set<std::string> expected = others;
   expected.insert(kReportFileName);
@@ -173,7 +179,8 @@ TEST_F(ReportFolderTest, ATemporaryFileStillBeingWrittenStays) {
   const HANDLE held = CreateFileA(busy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const bool written = static_cast<bool>(WriteReportFileContent(folder_, kText));
+  const bool written =
+      static_cast<bool>(WriteReportFileContent(os::NativePath(folder_), os::AnsiText(kText)));
   CloseHandle(held);
   EXPECT_TRUE(written);
   EXPECT_TRUE(fs::exists(busy));
@@ -216,8 +223,8 @@ TEST_F(ReportFolderTest, RemovedFromAnotherThreadDuringTheWriteNothingStaysButTh
 
   // With no write under way it does nothing, and the next write is whole.
   RemovePendingTemporaryFile();
-  ASSERT_TRUE(WriteReportFileContent(folder_, kText));
-  EXPECT_EQ(Read(Report()), ReportFileBytes(kText));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(folder_), os::AnsiText(kText)));
+  EXPECT_EQ(Read(Report()), ReportFileBytes(os::AnsiText(kText)));
   EXPECT_EQ(Entries(), std::set<std::string>{kReportFileName});
 }
 
@@ -299,7 +306,9 @@ class WideFolders {
   std::vector<std::wstring> files_;
 };
 
-std::string Utf8(const std::wstring& path) { return os::WideToUtf8Path(path).value_or("?"); }
+std::string Utf8(const std::wstring& path) {
+  return os::WideToNativePath(path).value_or(os::NativePath("?")).bytes();
+}
 
 TEST(WideDesktop, NamesOutsideTheCodePageAndPathsPastMaxPath) {
   WideFolders folders;
@@ -327,8 +336,10 @@ TEST(WideDesktop, NamesOutsideTheCodePageAndPathsPastMaxPath) {
     if (HasFatalFailure()) return;
     const std::wstring report = desktop + L"\\BRMSKonf.dat";
     folders.WillRemove(report);
-    EXPECT_TRUE(WriteReportFileContent(Utf8(desktop), kText)) << desktop.size() << " characters";
-    EXPECT_EQ(WideFolders::Read(report), ReportFileBytes(kText)) << desktop.size() << " characters";
+    EXPECT_TRUE(WriteReportFileContent(os::NativePath(Utf8(desktop)), os::AnsiText(kText)))
+        << desktop.size() << " characters";
+    EXPECT_EQ(WideFolders::Read(report), ReportFileBytes(os::AnsiText(kText)))
+        << desktop.size() << " characters";
     EXPECT_EQ(WideFolders::Entries(desktop), std::set<std::wstring>{L"BRMSKonf.dat"})
         << desktop.size() << " characters";
   }

@@ -5,11 +5,11 @@
 // the session.
 #include "app/application.h"
 #include "app/form1_template.h"
+#include "os/encoded_text_win32.h"
 #include "report/file_replace.h"
 #include "report/report_file.h"
 #include "ui/controls.h"
 #include "ui/modeless_dialog.h"
-#include "ui/win32/wide_text.h"
 #include "ui/win32/win32_dialog.h"
 #include "ui/win32/win32_platform.h"
 
@@ -103,7 +103,8 @@ TEST_F(UiWin32Test, TheFormFromTheResourceIsTheTemplateTable) {
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(ClassName(control), kClasses[static_cast<int>(item.kind)]);
     // The umlauts of the header went through the resource compiler whole.
-    EXPECT_EQ(WindowText(control), win32::Utf8ToWide(item.text));
+    EXPECT_EQ(WindowText(control),
+              quastor::os::Utf8ToWideForShowing(quastor::os::Utf8Text(item.text)));
     // Position and size each converted from dialog units, as the dialog manager does.
     RECT expected{item.x, item.y, item.cx, item.cy};
     MapDialogRect(dialog, &expected);
@@ -167,7 +168,7 @@ TEST_F(UiWin32Test, TheLoopGivesTheFormItsDialogKeys) {
   EXPECT_EQ(changes, 2);
   user.SetText("Müller");
   EXPECT_EQ(user.TextLength(), 6u);
-  EXPECT_EQ(user.Text(), std::string("M\xFCller"));  // Wine's ANSI code page here is 1252
+  EXPECT_EQ(user.Text(), quastor::os::AnsiText("M\xFCller"));  // Wine's ANSI code page here is 1252
 
   int clicks = 0;
   start.ClickEvent.Add([&] {

@@ -2,8 +2,11 @@
 // lifts the MAX_PATH limit from a long path.
 
 #include "os/wide_path_win32.h"
+#include "os/encoded_text_win32.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <optional>
 #include <string>
@@ -22,18 +25,71 @@ TEST(WidePath, Utf8AndUtf16BothWays) {
       {"D:\\\xF0\x9F\x93\x81", L"D:\\\xD83D\xDCC1"},  // beyond U+FFFF: a surrogate pair
   };
   for (const auto& [utf8, utf16] : rows) {
-    EXPECT_EQ(Utf8ToWide(utf8), utf16) << utf8;
-    EXPECT_EQ(WideToUtf8Path(utf16), utf8) << utf8;
+    EXPECT_EQ(NativePathToWide(NativePath(utf8)), utf16) << utf8;
+    EXPECT_EQ(WideToNativePath(utf16), NativePath(utf8)) << utf8;
   }
 }
 
 TEST(WidePath, NothingIsReplacedOrBestFitted) {
   // Bytes of an ANSI code page are no UTF-8, and a lone surrogate is no character.
   for (const std::string bytes : {"C:\\j\xFCrgen", "\xC5", "\xED\xA0\x80"}) {
-    EXPECT_EQ(Utf8ToWide(bytes), std::nullopt) << bytes;
+    EXPECT_EQ(NativePathToWide(NativePath(bytes)), std::nullopt) << bytes;
   }
-  EXPECT_EQ(WideToUtf8Path(L"C:\\\xD83D"), std::nullopt);
-  EXPECT_EQ(WideToUtf8Path(L"\xDCC1x"), std::nullopt);
+  EXPECT_EQ(WideToNativePath(L"C:\\\xD83D"), std::nullopt);
+  EXPECT_EQ(WideToNativePath(L"\xDCC1x"), std::nullopt);
+}
+
+template <typename Typed>
+std::optional<std::string> Bytes(const std::optional<Typed>& text) {
+  if (!text) return std::nullopt;
+  return std::string(text->view());
+}
+
+std::optional<std::string> Bytes(const std::optional<std::wstring>& wide) {
+  if (!wide) return std::nullopt;
+  return Bytes(WideToUtf8(*wide));
+}
+
+// Under code page 1252, as Wine's default: each conversion on the edge of its contract.
+TEST(EncodedText, EachConversionReplacesOrRefusesAsItSays) {
+  ASSERT_EQ(GetACP(), 1252u) << "the cases below are those of code page 1252";
+  const std::wstring lone_surrogate(1, static_cast<wchar_t>(0xD800));
+  const struct {
+    const char* what;
+    std::optional<std::string> converted;
+    std::optional<std::string> expected;
+  } rows[] = {
+      {"the window shows invalid UTF-8 as U+FFFD",
+       Bytes(std::optional(Utf8ToWideForShowing(Utf8Text("a\xFF"
+                                                         "b")))),
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a mail program's field refuses it",
+       Bytes(Utf8ToWideExact(Utf8Text("a\xFF"
+                                      "b"))),
+       std::nullopt},
+      {"a surrogate pair is one character", Bytes(WideToUtf8(L"\xD83D\xDCC1")), "\xF0\x9F\x93\x81"},
+      {"a lone surrogate is no UTF-8", Bytes(WideToUtf8(lone_surrogate)), std::nullopt},
+      {"\u0141 is not in 1252: no ANSI text", Bytes(WideToAnsi(L"\u0141ukasz")), std::nullopt},
+      {"but connect text", Bytes(WideToConnectText(L"\u0141ukasz")), "\xC5\x81ukasz"},
+      {"the connect refuses a lone surrogate", Bytes(WideToConnectText(lone_surrogate)),
+       std::nullopt},
+      {"connect text in 1252", Bytes(ConnectTextToAnsi(ConnectText("p\xC3\xA4ss"))), "p\xE4ss"},
+      {"connect text that 1252 lacks", Bytes(ConnectTextToAnsi(ConnectText("\xC5\x81"))),
+       std::nullopt},
+      {"a password that 1252 lacks", Bytes(ConnectSecretToAnsi(ConnectSecret(Secret("\xC5\x81")))),
+       std::nullopt},
+      {"a data source name for the connect", AnsiToConnectText(AnsiText("m\xFCller")).bytes(),
+       "m\xC3\xBCller"},
+      {"a driver's message for the window", AnsiToUtf8ForShowing(AnsiText("\x80 5")).bytes(),
+       "\xE2\x82\xAC 5"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.converted, row.expected) << row.what;
+  EXPECT_EQ(ConnectSecretToWide(ConnectSecret(Secret("p\xE4ss"))), std::nullopt)
+      << "bytes of 1252 are no connect text";
+  const std::optional<WideSecret> wide = ConnectSecretToWide(ConnectSecret(Secret("h\xC3\xA4")));
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->view(), L"h\u00E4");
 }
 
 TEST(WidePath, LongPathFormOfShortAndLongPlainAndUncPaths) {

@@ -1,6 +1,6 @@
 #include "win32_dialog.h"
 
-#include "wide_text.h"
+#include "os/encoded_text_win32.h"
 #include "win32_platform.h"
 
 #include "ui/application.h"
@@ -66,7 +66,7 @@ class Win32Control : public ControlWindow {
     return Alive() ? static_cast<std::size_t>(std::max(GetWindowTextLengthW(item_), 0)) : 0;
   }
   void SetText(const std::string& utf8) override {
-    if (Alive()) SetWindowTextW(item_, Utf8ToWide(utf8).c_str());
+    if (Alive()) SetWindowTextW(item_, os::Utf8ToWideForShowing(os::Utf8Text(utf8)).c_str());
   }
   void SetPasswordChar(char character) override {
     if (!Alive()) return;
@@ -120,7 +120,7 @@ HFONT DialogResources::MakeFont(const WFont& font) {
   HDC screen = GetDC(nullptr);
   const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
   if (screen != nullptr) ReleaseDC(nullptr, screen);
-  const std::wstring face = Utf8ToWide(font.face);
+  const std::wstring face = os::Utf8ToWideForShowing(os::Utf8Text(font.face));
   HFONT made =
       CreateFontW(-MulDiv(font.points, dpi, 72), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE,
                   FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,

@@ -2,7 +2,7 @@
 
 #include "run_application.h"
 
-#include "wide_text.h"
+#include "os/encoded_text_win32.h"
 #include "win32_dialog.h"
 
 #include <commctrl.h>
@@ -141,8 +141,8 @@ int Win32Platform::ShowMessageBox(DialogWindow* owner, unsigned style, const std
   const std::string shown = details.empty() ? text : text + "\n\nDetails:\n" + details;
   BeginMessageBox();
   // The wide box: the texts are UTF-8 and show whole whatever the ANSI code page.
-  const int code =
-      MessageBoxW(owner_window, Utf8ToWide(shown).c_str(), Utf8ToWide(caption).c_str(), style);
+  const int code = MessageBoxW(owner_window, os::Utf8ToWideForShowing(os::Utf8Text(shown)).c_str(),
+                               os::Utf8ToWideForShowing(os::Utf8Text(caption)).c_str(), style);
   EndMessageBox();
   return code;
 }
@@ -153,9 +153,9 @@ std::optional<int> Win32Platform::ShowTaskDialogWithDetails(DialogWindow* owner,
                                                             const std::string& details) {
   const TaskDialogIndirectFunction task_dialog = TaskDialogEntry();
   if (task_dialog == nullptr) return std::nullopt;
-  const std::wstring wide_caption = Utf8ToWide(caption);
-  const std::wstring wide_text = Utf8ToWide(text);
-  const std::wstring wide_details = Utf8ToWide(details);
+  const std::wstring wide_caption = os::Utf8ToWideForShowing(os::Utf8Text(caption));
+  const std::wstring wide_text = os::Utf8ToWideForShowing(os::Utf8Text(text));
+  const std::wstring wide_details = os::Utf8ToWideForShowing(os::Utf8Text(details));
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
@@ -188,9 +188,9 @@ bool Win32Platform::ShowMessageBoxOffering(DialogWindow* owner, unsigned style,
     ShowMessageBox(owner, style, caption, text, std::string());
     return false;
   }
-  const std::wstring wide_caption = Utf8ToWide(caption);
-  const std::wstring wide_text = Utf8ToWide(text);
-  const std::wstring label = Utf8ToWide(extra_button);
+  const std::wstring wide_caption = os::Utf8ToWideForShowing(os::Utf8Text(caption));
+  const std::wstring wide_text = os::Utf8ToWideForShowing(os::Utf8Text(text));
+  const std::wstring label = os::Utf8ToWideForShowing(os::Utf8Text(extra_button));
   const TASKDIALOG_BUTTON buttons[] = {{kExtraButtonId, label.c_str()}};
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
