@@ -214,7 +214,10 @@ std::string DescribeFailedCall(const std::string& what, const db::OdbcCallRecord
   std::size_t shown = 0;
   for (const db::OdbcDiagnostic& diagnostic : call.diagnostics) {
     if (shown++ == kMaxRecords) {
-      details += "\n(" + std::to_string(call.diagnostics.size() - kMaxRecords) + " weitere)";
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "…" + std::string&&.
+      details += "\n(";
+      details += std::to_string(call.diagnostics.size() - kMaxRecords);
+      details += " weitere)";
       break;
     }
     std::string message = os::AnsiToUtf8ForShowing(os::AnsiText(diagnostic.message)).bytes();

@@ -271,7 +271,7 @@ TEST_F(WriteReportFileContentTest, ALeftoverBesideALinksTargetIsRemovedByTheNext
                                   "BRMSKonf.dat.part-abc123"};
   for (const QString& name : neighbours) test_files::WriteAll(elsewhere.filePath(name), "not ours");
   const std::string desktop = Desktop();
-  const std::string new_bytes = ReportFileBytes(LargeReportText());
+  const std::string new_bytes = ReportFileBytes(os::AnsiText(LargeReportText()));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -289,10 +289,10 @@ TEST_F(WriteReportFileContentTest, ALeftoverBesideALinksTargetIsRemovedByTheNext
   ASSERT_EQ(after_kill.size(), neighbours.size() + 2) << after_kill.join(' ').toStdString();
   EXPECT_EQ(test_files::ReadAll(target), "old report\r\n");
 
-  ASSERT_TRUE(WriteReportFileContent(Desktop(), "brimseln\n\n"));
+  ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(Sorted(test_files::Entries(elsewhere.path())),
             Sorted(QStringList(neighbours) << "report.dat"));
-  EXPECT_EQ(test_files::ReadAll(target), ReportFileBytes("brimseln\n\n"));
+  EXPECT_EQ(test_files::ReadAll(target), ReportFileBytes(os::AnsiText("brimseln\n\n")));
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
 
