@@ -126,10 +126,9 @@ std::string ReadFailureMessage(const ReportOutcome& outcome) {
   return std::string(kReadIncompleteLead) + cause + "\n\n" + kNoReportWritten;
 }
 
-std::string WriteFailureMessage(report::WriteFault fault, const std::string& desktop_path) {
+std::string WriteFailureMessage(report::WriteFault fault, const os::NativePath& desktop_path) {
   return std::string(kReportFailedMessage) + "\n\n" + WriteFaultSentence(fault) +
-         "\n\nOrdner: " + os::PathForShowing(os::NativePath(desktop_path)).bytes() + "\n\n" +
-         kOldReportKept;
+         "\n\nOrdner: " + os::PathForShowing(desktop_path).bytes() + "\n\n" + kOldReportKept;
 }
 
 Form1::Form1() = default;
@@ -267,8 +266,8 @@ bool Form1::FindDatabase() {
   std::string name = db::FindDataSourceInDriverManager(*transaction_1, &listed);
   if (!db::MatchesCandidate(name)) name = FindDataSourceInRegistry();
   if (db::MatchesCandidate(name)) {
-    datasource_name = name;
-    if (datasource_listed_name.empty()) datasource_listed_name = listed;
+    datasource_name = os::AnsiText(name);
+    if (datasource_listed_name.empty()) datasource_listed_name = os::AnsiText(listed);
   } else {
     ShowError(nullptr, kNoDataSourceMessage);
     RequestClose();
@@ -276,7 +275,7 @@ bool Form1::FindDatabase() {
 
   os::NativePath path;
   if (GetDesktopFolder(path)) {
-    desktop_path = path.bytes();
+    desktop_path = std::move(path);
   } else {
     ShowError(nullptr, kNoDesktopMessage);
     RequestClose();
@@ -284,8 +283,15 @@ bool Form1::FindDatabase() {
   return false;
 }
 
+const os::AnsiText& Form1::ConnectName() const {
+  return datasource_listed_name.empty() ? datasource_name : datasource_listed_name;
+}
+
 std::string Form1::FindDataSourceInRegistry() {
-  return db::FindDataSourceInRegistry(&datasource_listed_name);
+  std::string listed;
+  std::string name = db::FindDataSourceInRegistry(&listed);
+  if (!listed.empty()) datasource_listed_name = os::AnsiText(std::move(listed));
+  return name;
 }
 
 bool Form1::GetDesktopFolder(os::NativePath& path) { return os::GetDesktopFolder(path); }
@@ -298,7 +304,7 @@ bool Form1::cb_start_Click() {
   start_action_running_ = true;
   close_requested_during_start_ = false;
   cb_start->Enable(false);
-  transaction_1->SetDataSourceName(os::AnsiText(datasource_name));
+  transaction_1->SetDataSourceName(datasource_name);
   const std::optional<os::ConnectText> user = textb_user->ConnectText();
   std::optional<os::ConnectSecret> password = textb_passwort->SecretText();
 
@@ -307,10 +313,9 @@ bool Form1::cb_start_Click() {
   // character set lacks; on Windows the connect is in UTF-16 and takes them all.
   ReportOutcome outcome{ReportOutcomeKind::kConnectRefused, ""};
   if (user && password) {
-    outcome = RunReportInBackground(ReportRunInput{
-        os::AnsiText(datasource_listed_name.empty() ? datasource_name : datasource_listed_name),
-        os::AnsiText(datasource_name), os::NativePath(desktop_path), *user, std::move(*password),
-        build::kLoginTimeoutSeconds});
+    outcome =
+        RunReportInBackground(ReportRunInput{ConnectName(), datasource_name, desktop_path, *user,
+                                             std::move(*password), build::kLoginTimeoutSeconds});
   }
 
   if (close_requested_during_start_) {
@@ -389,15 +394,10 @@ void Form1::ShowReportWritten() {
 }
 
 void Form1::ShowConnectFailure(const ReportOutcome& outcome) {
-  ShowError(
-      this,
-      ConnectFailureMessage(outcome,
-                            os::AnsiToUtf8ForShowing(os::AnsiText(datasource_listed_name.empty()
-                                                                      ? datasource_name
-                                                                      : datasource_listed_name))
-                                .bytes(),
-                            build::kLoginTimeoutSeconds),
-      outcome.details);
+  ShowError(this,
+            ConnectFailureMessage(outcome, os::AnsiToUtf8ForShowing(ConnectName()).bytes(),
+                                  build::kLoginTimeoutSeconds),
+            outcome.details);
   textb_passwort->SetText("");
   // Disabling a pressed "Start" moved the focus on to the user name, all selected, and the
   // message box gave it back there: the new password would replace the name, in clear.

@@ -83,7 +83,7 @@ std::string ConnectFailureMessage(const ReportOutcome& outcome, const std::strin
 // The message for a read that broke off, by its cause; kReadIncompleteMessage when none is known.
 std::string ReadFailureMessage(const ReportOutcome& outcome);
 // The message for a report file that could not be written: the failure, its cause, the folder.
-std::string WriteFailureMessage(report::WriteFault fault, const std::string& desktop_path);
+std::string WriteFailureMessage(report::WriteFault fault, const os::NativePath& desktop_path);
 
 // The login form: the user name and password of the database, and "Start".
 class Form1 : public Form1_Base {
@@ -92,10 +92,10 @@ class Form1 : public Form1_Base {
   ~Form1() override;
 
   // Found while the form is created: "brimsel.db" or "brimseln", and the desktop folder.
-  std::string datasource_name;
-  std::string desktop_path;
+  os::AnsiText datasource_name;
+  os::NativePath desktop_path;
   // The data source as the driver manager or the registry listed it: the name to connect with.
-  std::string datasource_listed_name;
+  os::AnsiText datasource_listed_name;
   // Where "E-Mail erstellen" hands the report on; tests put recorders here.
   MailHandoffOperations mail_operations;
 
@@ -108,6 +108,8 @@ class Form1 : public Form1_Base {
   // Fills datasource_name and desktop_path, or shows what is missing and requests the close.
   bool FindDatabase();
   std::string FindDataSourceInRegistry();
+  // The name the driver manager is asked for: as listed, else as found.
+  const os::AnsiText& ConnectName() const;
   // The desktop folder as a text of any length; false when there is none.
   bool GetDesktopFolder(os::NativePath& path);
 

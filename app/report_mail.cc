@@ -15,10 +15,13 @@
 
 namespace quastor::app {
 
-os::MailDraft ReportMailDraft(const std::string& data_source, const std::string& desktop_path) {
-  return os::MailDraft{build::kReportEmail,
-                       std::string(kMailSubjectLead) + data_source + kMailSubjectTail, kMailBody,
-                       desktop_path, report::kReportFileName};
+os::MailDraft ReportMailDraft(const os::AnsiText& data_source, const os::NativePath& desktop_path) {
+  // The data source's name as the driver manager lists it, in the subject's UTF-8.
+  return os::MailDraft{
+      os::Utf8Text(build::kReportEmail),
+      os::Utf8Text(kMailSubjectLead + os::AnsiToUtf8ForShowing(data_source).bytes() +
+                   kMailSubjectTail),
+      os::Utf8Text(kMailBody), desktop_path, report::kReportFileName};
 }
 
 namespace {
@@ -100,7 +103,7 @@ void SendReportByMail(ui::WModelessDialog& form, const os::MailDraft& draft,
   const char* message = MessageOf(*handoff);
   if (message == nullptr) return;
   ui::WMessageBox(&form, ui::kMbOk | ui::kMbIconExclamation, kInfoCaption,
-                  std::string(message) + draft.to + '.');
+                  std::string(message) + draft.to.bytes() + '.');
   RunOffWindowThread<bool>(form,
                            [show = operations.show_file_in_folder, folder = draft.attachment_folder,
                             name = draft.attachment_name] { return show(folder, name); });

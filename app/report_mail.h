@@ -17,13 +17,13 @@ namespace quastor::app {
 struct MailHandoffOperations {
   std::function<os::MailHandoff(const os::MailDraft&, std::uintptr_t parent_window)>
       hand_to_mail_program = os::HandToMailProgram;
-  std::function<bool(const std::string& folder, const std::string& file_name)> show_file_in_folder =
-      os::ShowFileInFolder;
+  std::function<bool(const os::NativePath& folder, const std::string& file_name)>
+      show_file_in_folder = os::ShowFileInFolder;
 };
 
 // The report on the desktop as a mail to the maker: the subject names the data source, the
 // attachment is the report file itself.
-os::MailDraft ReportMailDraft(const std::string& data_source, const std::string& desktop_path);
+os::MailDraft ReportMailDraft(const os::AnsiText& data_source, const os::NativePath& desktop_path);
 
 // Hands the draft to the mail program, `form` the window its dialogs belong to. Where the mail
 // program does not make the mail, says why (no mail program, the attachment refused, the mail

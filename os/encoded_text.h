@@ -92,4 +92,11 @@ Utf8Text AnsiToUtf8ForShowing(const AnsiText& text);
 // already and shows as it is.
 Utf8Text PathForShowing(const NativePath& folder, std::string_view name = {});
 
+// --- To a helper program's or the mail program's text, which must name the file exactly ---
+
+// `folder` and `name` joined as PathForShowing joins them. Refuses: nullopt on Linux when the
+// path's bytes are not UTF-8 (a mailto: link would name another file); on Windows the path is
+// UTF-8 already.
+std::optional<Utf8Text> PathAsUtf8Exact(const NativePath& folder, std::string_view name);
+
 }  // namespace quastor::os

@@ -169,13 +169,28 @@ Utf8Text AnsiToUtf8ForShowing(const AnsiText& text) {
   return WideToUtf8(wide).value_or(Utf8Text());
 }
 
-Utf8Text PathForShowing(const NativePath& folder, std::string_view name) {
+namespace {
+
+std::string JoinedPath(const NativePath& folder, std::string_view name) {
   std::string path = folder.bytes();
   if (!name.empty()) {
     if (path.empty() || path.back() != '/') path.push_back('/');
     path.append(name);
   }
-  return AnsiToUtf8ForShowing(AnsiText(std::move(path)));
+  return path;
+}
+
+}  // namespace
+
+Utf8Text PathForShowing(const NativePath& folder, std::string_view name) {
+  return AnsiToUtf8ForShowing(AnsiText(JoinedPath(folder, name)));
+}
+
+std::optional<Utf8Text> PathAsUtf8Exact(const NativePath& folder, std::string_view name) {
+  std::string path = JoinedPath(folder, name);
+  // Repairing changes exactly the bytes that are not UTF-8.
+  if (Utf8Repaired(path) != path) return std::nullopt;
+  return Utf8Text(std::move(path));
 }
 
 }  // namespace quastor::os

@@ -77,13 +77,27 @@ Utf8Text AnsiToUtf8ForShowing(const AnsiText& text) {
   return WideToUtf8(AnsiToWide(text)).value_or(Utf8Text());
 }
 
-Utf8Text PathForShowing(const NativePath& folder, std::string_view name) {
+namespace {
+
+std::string JoinedPath(const NativePath& folder, std::string_view name) {
   std::string path = folder.bytes();
   if (!name.empty()) {
     if (path.empty() || (path.back() != '\\' && path.back() != '/')) path.push_back('\\');
     path.append(name);
   }
-  return Utf8Text(std::move(path));
+  return path;
+}
+
+}  // namespace
+
+Utf8Text PathForShowing(const NativePath& folder, std::string_view name) {
+  return Utf8Text(JoinedPath(folder, name));
+}
+
+std::optional<Utf8Text> PathAsUtf8Exact(const NativePath& folder, std::string_view name) {
+  NativePath path(JoinedPath(folder, name));
+  if (!NativePathToWide(path)) return std::nullopt;
+  return Utf8Text(path.bytes());
 }
 
 std::wstring Utf8ToWideForShowing(const Utf8Text& text) {

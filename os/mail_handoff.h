@@ -1,18 +1,20 @@
 #pragma once
 
+#include "encoded_text.h"
+
 #include <cstdint>
 #include <string>
 
 namespace quastor::os {
 
-// A new message for the user's own mail program: texts UTF-8; the attachment as a file in a
-// folder, the folder as the desktop lookup gives it (Linux: the bytes the system takes;
-// Windows: UTF-8).
+// A new message for the user's own mail program: its texts UTF-8; the attachment as a file in a
+// folder, the folder as the desktop lookup gives it, the file's name ASCII (the same bytes as a
+// path and as text).
 struct MailDraft {
-  std::string to;
-  std::string subject;
-  std::string body;
-  std::string attachment_folder;
+  Utf8Text to;
+  Utf8Text subject;
+  Utf8Text body;
+  NativePath attachment_folder;
   std::string attachment_name;
 };
 

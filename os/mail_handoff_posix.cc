@@ -2,6 +2,7 @@
 #include "detached_process_posix.h"
 #include "mail_handoff.h"
 
+#include <optional>
 #include <string_view>
 
 namespace quastor::os {
@@ -28,40 +29,6 @@ bool HasMailProgram() {
   return handler.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
-// Whether `bytes` are well-formed UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
-bool IsValidUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 1;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // xdg-email's own exit codes: 2 the file to attach is missing, 5 it cannot be read; 3 no way to
 // open a mail program; 1 (arguments it refuses) and 4 (the mail program failed) and any other
 // end: the mail program did not make the mail.
@@ -80,16 +47,17 @@ MailHandoff HandoffOfExitCode(int exit_code) {
 }  // namespace
 
 MailHandoff HandToMailProgram(const MailDraft& draft, std::uintptr_t /*parent_window*/) {
-  const std::string attachment = draft.attachment_folder + '/' + draft.attachment_name;
   // A mailto: link carries text as UTF-8, so a path of other bytes would reach the mail
   // program as another path.
-  if (!IsValidUtf8(attachment)) return MailHandoff::kAttachmentPathUnusable;
+  const std::optional<Utf8Text> attachment =
+      PathAsUtf8Exact(draft.attachment_folder, draft.attachment_name);
+  if (!attachment) return MailHandoff::kAttachmentPathUnusable;
   if (!HasMailProgram()) return MailHandoff::kNoMailProgram;
   // --utf8 first: it applies to the options after it. Without it xdg-email converts them from
   // the locale's encoding, which cuts or doubles every non-ASCII character under C or Latin-1.
   int exit_code = -1;
-  switch (StartDetached({"xdg-email", "--utf8", "--subject", draft.subject, "--body", draft.body,
-                         "--attach", attachment, draft.to},
+  switch (StartDetached({"xdg-email", "--utf8", "--subject", draft.subject.bytes(), "--body",
+                         draft.body.bytes(), "--attach", attachment->bytes(), draft.to.bytes()},
                         kEarlyFailureWait, Overrun::kLeaveRunning, nullptr, &exit_code)) {
     case HelperEnd::kSucceeded:
     case HelperEnd::kStillRunning:

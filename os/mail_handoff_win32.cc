@@ -105,9 +105,8 @@ MailHandoff HandoffOf(ULONG result) {
   }
 }
 
-std::wstring Wide(const std::string& utf8) {
-  return Utf8ToWideExact(Utf8Text(utf8)).value_or(std::wstring());
-}
+// An empty text where one cannot be converted exactly: Simple MAPI then refuses the message.
+std::wstring Wide(const Utf8Text& text) { return Utf8ToWideExact(text).value_or(std::wstring()); }
 
 // The message, its texts in one character type: what the two calls of Simple MAPI take. The
 // structures that the call gets point into it.
@@ -123,12 +122,14 @@ struct MessageTexts {
 
 MessageTexts<std::wstring> WideMessage(const MailDraft& draft) {
   const std::wstring to = Wide(draft.to);
-  return {to,
-          L"SMTP:" + to,
-          Wide(draft.subject),
-          Wide(draft.body),
-          Wide(draft.attachment_folder + '\\' + draft.attachment_name),
-          Wide(draft.attachment_name)};
+  return {
+      to,
+      L"SMTP:" + to,
+      Wide(draft.subject),
+      Wide(draft.body),
+      NativePathToWide(NativePath(draft.attachment_folder.bytes() + '\\' + draft.attachment_name))
+          .value_or(std::wstring()),
+      Wide(Utf8Text(draft.attachment_name))};
 }
 
 // Text in the ANSI code page; best-fitted where the code page lacks a character (the words of

@@ -50,8 +50,8 @@ bool OpenFolder(const std::string& folder) {
 
 }  // namespace
 
-bool ShowFileInFolder(const std::string& folder, const std::string& file_name) {
-  return ShowItemsOverDBus(folder + '/' + file_name) || OpenFolder(folder);
+bool ShowFileInFolder(const NativePath& folder, const std::string& file_name) {
+  return ShowItemsOverDBus(folder.bytes() + '/' + file_name) || OpenFolder(folder.bytes());
 }
 
 }  // namespace quastor::os

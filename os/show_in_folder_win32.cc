@@ -37,8 +37,9 @@ class ComOnThread {
 
 }  // namespace
 
-bool ShowFileInFolder(const std::string& folder, const std::string& file_name) {
-  const std::optional<std::wstring> path = NativePathToWide(NativePath(folder + '\\' + file_name));
+bool ShowFileInFolder(const NativePath& folder, const std::string& file_name) {
+  const std::optional<std::wstring> path =
+      NativePathToWide(NativePath(folder.bytes() + '\\' + file_name));
   if (!path) return false;
   const ComOnThread com;
   const OwnedItemList item(ILCreateFromPathW(path->c_str()));

@@ -200,7 +200,7 @@ class InputTest : public QObject {
     ScopedLocale scoped(kLatin1Locale);
     QVERIFY(scoped.ok());
     app::Form1* form = OpenActiveMainForm();
-    QCOMPARE(form->datasource_name, std::string("brimsel.db"));
+    QCOMPARE(form->datasource_name.bytes(), std::string("brimsel.db"));
     TypeLogin("dba", QString::fromUtf8("p\u20ACsswort"));
     PressKey(Qt::Key_Return);
 

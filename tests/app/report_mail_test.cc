@@ -106,12 +106,13 @@ class ReportMailTest : public QObject {
   }
 
   void draftNamesAddressDataSourceAndTheReportFile() {
-    const os::MailDraft draft = app::ReportMailDraft("brimseln", "/home/u/Schreibtisch");
-    QCOMPARE(QString::fromStdString(draft.to), QString(quastor::build::kReportEmail));
-    QCOMPARE(QString::fromStdString(draft.subject),
+    const os::MailDraft draft =
+        app::ReportMailDraft(os::AnsiText("brimseln"), os::NativePath("/home/u/Schreibtisch"));
+    QCOMPARE(QString::fromStdString(draft.to.bytes()), QString(quastor::build::kReportEmail));
+    QCOMPARE(QString::fromStdString(draft.subject.bytes()),
              QStringLiteral("Konfigurationsbericht (brimseln)"));
-    QCOMPARE(QString::fromStdString(draft.body).count('\n'), 1);
-    QCOMPARE(QString::fromStdString(draft.attachment_folder),
+    QCOMPARE(QString::fromStdString(draft.body.bytes()).count('\n'), 1);
+    QCOMPARE(QString::fromStdString(draft.attachment_folder.bytes()),
              QStringLiteral("/home/u/Schreibtisch"));
     QCOMPARE(QString::fromStdString(draft.attachment_name), QStringLiteral("BRMSKonf.dat"));
   }
@@ -153,16 +154,17 @@ class ReportMailTest : public QObject {
       journal.push_back("mail");
       return answer;
     };
-    operations.show_file_in_folder = [&](const std::string& folder, const std::string& file) {
-      journal.push_back("shown " + folder + " " + file + " after " +
+    operations.show_file_in_folder = [&](const os::NativePath& folder, const std::string& file) {
+      journal.push_back("shown " + folder.bytes() + " " + file + " after " +
                         std::to_string(recorder.messages().size()) + " message");
       return true;
     };
-    const os::MailDraft draft = app::ReportMailDraft("brimsel.db", "/d");
+    const os::MailDraft draft =
+        app::ReportMailDraft(os::AnsiText("brimsel.db"), os::NativePath("/d"));
     app::SendReportByMail(form_, draft, operations);
 
     QVERIFY(handed.has_value());
-    QCOMPARE(QString::fromStdString(handed->subject),
+    QCOMPARE(QString::fromStdString(handed->subject.bytes()),
              QStringLiteral("Konfigurationsbericht (brimsel.db)"));
     QVERIFY(parent != 0);
     QCOMPARE(parent, form_.NativeWindowHandle());
@@ -221,15 +223,15 @@ class ReportMailTest : public QObject {
       if (file_manager_hangs) return os::MailHandoff::kNoMailProgram;
       hang->entered = true;
       hang->released.wait();
-      hang->seen.set_value(draft.subject + " | " + draft.attachment_folder);
+      hang->seen.set_value(draft.subject.bytes() + " | " + draft.attachment_folder.bytes());
       return os::MailHandoff::kTaken;
     };
-    operations.show_file_in_folder = [hang, file_manager_hangs](const std::string& folder,
+    operations.show_file_in_folder = [hang, file_manager_hangs](const os::NativePath& folder,
                                                                 const std::string& file) {
       if (!file_manager_hangs) return true;
       hang->entered = true;
       hang->released.wait();
-      hang->seen.set_value(folder + '/' + file);
+      hang->seen.set_value(folder.bytes() + '/' + file);
       return true;
     };
     // The close comes once the hanging side is being asked.
@@ -241,10 +243,12 @@ class ReportMailTest : public QObject {
     });
     close_when_asked.start(20);
     {
-      os::MailDraft draft = app::ReportMailDraft("brimseln", "/d");
+      os::MailDraft draft = app::ReportMailDraft(os::AnsiText("brimseln"), os::NativePath("/d"));
       app::SendReportByMail(form, draft, operations);
       // The worker took copies: what the caller's draft holds later is not what it reads.
-      draft.subject = draft.attachment_folder = draft.attachment_name = "overwritten";
+      draft.subject = os::Utf8Text("overwritten");
+      draft.attachment_folder = os::NativePath("overwritten");
+      draft.attachment_name = "overwritten";
     }
     QCOMPARE(closes, 1);
     QVERIFY(app::MailHandoffLeftRunning());

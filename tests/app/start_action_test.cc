@@ -163,13 +163,12 @@ class StartActionTest : public QObject {
       form->mail_operations.hand_to_mail_program = [&](const quastor::os::MailDraft& draft,
                                                        std::uintptr_t) {
         handed = draft;
-        attachment_bytes = ReadFile(QString::fromStdString(draft.attachment_folder) + '/' +
+        attachment_bytes = ReadFile(QString::fromStdString(draft.attachment_folder.bytes()) + '/' +
                                     QString::fromStdString(draft.attachment_name));
         return quastor::os::MailHandoff::kTaken;
       };
-      form->mail_operations.show_file_in_folder = [](const std::string&, const std::string&) {
-        return false;
-      };
+      form->mail_operations.show_file_in_folder = [](const quastor::os::NativePath&,
+                                                     const std::string&) { return false; };
       QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
       QTest::keyClicks(Edit(form->textb_passwort), "richtig");
       QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
@@ -184,10 +183,11 @@ class StartActionTest : public QObject {
                                                app::kCreateMailButton + "]"});
     QVERIFY(recorder_->messages().empty());
     QVERIFY(handed.has_value());
-    QCOMPARE(QString::fromStdString(handed->to), QString(quastor::build::kReportEmail));
-    QCOMPARE(QString::fromStdString(handed->subject),
+    QCOMPARE(QString::fromStdString(handed->to.bytes()), QString(quastor::build::kReportEmail));
+    QCOMPARE(QString::fromStdString(handed->subject.bytes()),
              QStringLiteral("Konfigurationsbericht (brimseln)"));
-    QCOMPARE(QString::fromStdString(handed->attachment_folder), GuiSandbox::Instance().desktop());
+    QCOMPARE(QString::fromStdString(handed->attachment_folder.bytes()),
+             GuiSandbox::Instance().desktop());
     QCOMPARE(attachment_bytes, ReadFile(ReportPath()));
     QCOMPARE(ReportTextOf(attachment_bytes).left(9), QByteArray("brimseln\n"));
   }

@@ -53,6 +53,13 @@ TEST(EncodedText, EachConversionReplacesOrRefusesAsItSays) {
        std::nullopt},
       {"C.UTF-8", "connect text is the locale's bytes, unchanged",
        [] { return Bytes(ConnectTextToAnsi(ConnectText("p\xC3\xA4ss\xFF"))); }, "p\xC3\xA4ss\xFF"},
+      {"de_DE.ISO-8859-1", "a path for the mail program is refused when it is not UTF-8",
+       [] { return Bytes(PathAsUtf8Exact(NativePath("/home/j\xFCrgen"), "BRMSKonf.dat")); },
+       std::nullopt},
+      {"de_DE.ISO-8859-1",
+       "a UTF-8 path for the mail program is taken as it is, whatever the locale",
+       [] { return Bytes(PathAsUtf8Exact(NativePath("/home/j\xC3\xBCrgen/"), "BRMSKonf.dat")); },
+       "/home/j\xC3\xBCrgen/BRMSKonf.dat"},
       {"C.UTF-8", "a password is the locale's bytes, unchanged",
        [] { return Bytes(ConnectSecretToAnsi(ConnectSecret(Secret("h\xC3\xA4")))); }, "h\xC3\xA4"},
   };
