@@ -1,7 +1,6 @@
 #include "win32_dialog.h"
 
 #include "os/encoded_text_win32.h"
-#include "win32_platform.h"
 
 #include "ui/application.h"
 
@@ -109,7 +108,27 @@ constexpr UINT kTabOrderFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_N
   ExitProcess(0);  // not reached: TerminateProcess on the own process does not return
 }
 
+// The window procedure's view of one creation: the window to hand over in WM_INITDIALOG.
+struct DialogCreation {
+  std::unique_ptr<Win32DialogWindow> window;
+  std::function<void(std::unique_ptr<DialogWindow>)> created;
+  bool handed_over = false;
+};
+
 }  // namespace
+
+bool CreateDialogFromResource(HINSTANCE module, std::string_view template_name,
+                              Win32Dialogs& dialogs,
+                              std::function<void(std::unique_ptr<DialogWindow>)> created,
+                              std::function<void()> close_message) {
+  DialogCreation creation{std::make_unique<Win32DialogWindow>(dialogs, std::move(close_message)),
+                          std::move(created)};
+  const std::string name(template_name);
+  HWND dialog = CreateDialogParamA(module, name.c_str(), nullptr, &Win32DialogWindow::DialogProc,
+                                   reinterpret_cast<LPARAM>(&creation));
+  // Once handed over, the window was made, even when its create handlers have closed it since.
+  return dialog != nullptr || creation.handed_over;
+}
 
 DialogResources::~DialogResources() {
   for (HFONT font : fonts) DeleteObject(font);
@@ -129,8 +148,8 @@ HFONT DialogResources::MakeFont(const WFont& font) {
   return made;
 }
 
-Win32DialogWindow::Win32DialogWindow(Win32Platform& platform, std::function<void()> close_message)
-    : platform_(platform),
+Win32DialogWindow::Win32DialogWindow(Win32Dialogs& dialogs, std::function<void()> close_message)
+    : dialogs_(dialogs),
       close_message_(std::move(close_message)),
       resources_(std::make_shared<DialogResources>()) {}
 
@@ -145,7 +164,7 @@ void Win32DialogWindow::Adopt(HWND dialog) {
   resources_->dialog = dialog;
   resources_->form_font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
-  platform_.AddDialog(dialog);
+  dialogs_.Add(dialog);
 }
 
 // The window no longer reaches this object, nor the object the window.
@@ -153,7 +172,7 @@ void Win32DialogWindow::Forget() {
   HWND dialog = resources_->dialog;
   if (dialog == nullptr) return;
   SetWindowLongPtrW(dialog, DWLP_USER, 0);
-  platform_.RemoveDialog(dialog);
+  dialogs_.Remove(dialog);
   resources_->dialog = nullptr;
 }
 
@@ -297,7 +316,7 @@ INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND dialog, UINT message, WPARAM
     case WM_SETCURSOR:
       // While the program waits for the database the form stays usable: the arrow with the
       // hourglass over its client area, the normal cursors on its frame.
-      if (window->platform_.IsWaiting() && LOWORD(lparam) == HTCLIENT) {
+      if (window->dialogs_.IsWaiting() && LOWORD(lparam) == HTCLIENT) {
         SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
         SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
         return TRUE;

@@ -4,6 +4,7 @@
 // template resource, and its dialog items.
 
 #include "ui/platform.h"
+#include "win32_dialogs.h"
 
 #include <windows.h>
 
@@ -11,11 +12,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quastor::ui::win32 {
-
-class Win32Platform;
 
 // What the dialog and its controls share, and what must outlive the window: the fonts and
 // icons it uses are released only after the window is gone.
@@ -37,7 +37,7 @@ struct DialogResources {
 
 class Win32DialogWindow : public DialogWindow {
  public:
-  Win32DialogWindow(Win32Platform& platform, std::function<void()> close_message);
+  Win32DialogWindow(Win32Dialogs& dialogs, std::function<void()> close_message);
   // Destroys the window if it still is one.
   ~Win32DialogWindow() override;
 
@@ -69,17 +69,17 @@ class Win32DialogWindow : public DialogWindow {
   void Notify(int item_id, ControlNotification notification);
   void Forget();
 
-  Win32Platform& platform_;
+  Win32Dialogs& dialogs_;
   std::function<void()> close_message_;
   std::shared_ptr<DialogResources> resources_;
   std::string name_;
 };
 
-// The window procedure's view of one creation: the window to hand over in WM_INITDIALOG.
-struct DialogCreation {
-  std::unique_ptr<Win32DialogWindow> window;
-  std::function<void(std::unique_ptr<DialogWindow>)> created;
-  bool handed_over = false;
-};
+// Platform::CreateDialogWindow from the module's DIALOG resource of that name; the window is
+// among `dialogs` for as long as it exists.
+bool CreateDialogFromResource(HINSTANCE module, std::string_view template_name,
+                              Win32Dialogs& dialogs,
+                              std::function<void(std::unique_ptr<DialogWindow>)> created,
+                              std::function<void()> close_message);
 
 }  // namespace quastor::ui::win32

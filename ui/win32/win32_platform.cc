@@ -7,7 +7,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,9 +66,9 @@ PCWSTR TaskDialogIcon(unsigned style) {
   }
 }
 
-bool IsKeyboardOrMouse(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+// The owner's window for a system call; null for none.
+HWND OwnerWindow(const DialogWindow* owner) {
+  return owner != nullptr ? reinterpret_cast<HWND>(owner->NativeHandle()) : nullptr;
 }
 
 }  // namespace
@@ -79,13 +78,8 @@ Win32Platform::Win32Platform(HINSTANCE module) : module_(module) {}
 bool Win32Platform::CreateDialogWindow(std::string_view template_name,
                                        std::function<void(std::unique_ptr<DialogWindow>)> created,
                                        std::function<void()> close_message) {
-  DialogCreation creation{std::make_unique<Win32DialogWindow>(*this, std::move(close_message)),
-                          std::move(created)};
-  const std::string name(template_name);
-  HWND dialog = CreateDialogParamA(module_, name.c_str(), nullptr, &Win32DialogWindow::DialogProc,
-                                   reinterpret_cast<LPARAM>(&creation));
-  // Once handed over, the window was made, even when its create handlers have closed it since.
-  return dialog != nullptr || creation.handed_over;
+  return CreateDialogFromResource(module_, template_name, dialogs_, std::move(created),
+                                  std::move(close_message));
 }
 
 std::optional<Rect> Win32Platform::WorkArea() const {
@@ -99,14 +93,6 @@ std::optional<Rect> Win32Platform::WorkArea() const {
   return Rect{0, 0, width, height};
 }
 
-bool Win32Platform::IsDialogMessageOfAny(MSG& message) {
-  if (!IsKeyboardOrMouse(message.message)) return false;
-  // A dialog may close while its message is handled: the list is walked on a copy.
-  const std::vector<HWND> dialogs = dialogs_;
-  return std::any_of(dialogs.begin(), dialogs.end(),
-                     [&message](HWND dialog) { return IsDialogMessageA(dialog, &message); });
-}
-
 int Win32Platform::RunMessageLoop() {
   MSG message{};
   for (;;) {
@@ -114,7 +100,7 @@ int Win32Platform::RunMessageLoop() {
     if (fetched == 0) return static_cast<int>(message.wParam);
     // A failed fetch ends the loop as the quit would, with code 0.
     if (fetched == -1) return 0;
-    if (IsDialogMessageOfAny(message)) continue;
+    if (dialogs_.IsDialogMessageOfAny(message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -136,13 +122,13 @@ int Win32Platform::ShowMessageBox(DialogWindow* owner, unsigned style, const std
       return *code;
     }
   }
-  HWND owner_window = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
   // Without the task dialog the details stand below the text, where Ctrl+C copies them too.
   const std::string shown = details.empty() ? text : text + "\n\nDetails:\n" + details;
   BeginMessageBox();
   // The wide box: the texts are UTF-8 and show whole whatever the ANSI code page.
-  const int code = MessageBoxW(owner_window, os::Utf8ToWideForShowing(os::Utf8Text(shown)).c_str(),
-                               os::Utf8ToWideForShowing(os::Utf8Text(caption)).c_str(), style);
+  const int code =
+      MessageBoxW(OwnerWindow(owner), os::Utf8ToWideForShowing(os::Utf8Text(shown)).c_str(),
+                  os::Utf8ToWideForShowing(os::Utf8Text(caption)).c_str(), style);
   EndMessageBox();
   return code;
 }
@@ -158,7 +144,7 @@ std::optional<int> Win32Platform::ShowTaskDialogWithDetails(DialogWindow* owner,
   const std::wstring wide_details = os::Utf8ToWideForShowing(os::Utf8Text(details));
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
-  config.hwndParent = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
+  config.hwndParent = OwnerWindow(owner);
   // The details below the buttons, folded until asked for; Esc and the close button as OK.
   config.dwFlags =
       TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW | TDF_EXPAND_FOOTER_AREA;
@@ -194,7 +180,7 @@ bool Win32Platform::ShowMessageBoxOffering(DialogWindow* owner, unsigned style,
   const TASKDIALOG_BUTTON buttons[] = {{kExtraButtonId, label.c_str()}};
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
-  config.hwndParent = owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->hwnd() : nullptr;
+  config.hwndParent = OwnerWindow(owner);
   // Esc and the close button end the box as OK does (IDCANCEL, taken as OK below).
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
   config.dwCommonButtons = TDCBF_OK_BUTTON;
@@ -242,7 +228,7 @@ void Win32Platform::EndBusyCursor() {
 
 void Win32Platform::WaitUntil(const std::function<bool()>& finished) {
   if (finished()) return;
-  ++waiting_;
+  dialogs_.BeginWait();
   SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
   for (;;) {
     MSG message{};
@@ -252,7 +238,7 @@ void Win32Platform::WaitUntil(const std::function<bool()>& finished) {
         quit = true;
         break;
       }
-      if (IsDialogMessageOfAny(message)) continue;
+      if (dialogs_.IsDialogMessageOfAny(message)) continue;
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
@@ -264,22 +250,16 @@ void Win32Platform::WaitUntil(const std::function<bool()>& finished) {
     if (finished()) break;
     MsgWaitForMultipleObjectsEx(0, nullptr, kWaitPollMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
-  --waiting_;
+  dialogs_.EndWait();
   POINT cursor{};
   // The cursor of the window under the mouse again, without waiting for the mouse to move.
   if (GetCursorPos(&cursor)) SetCursorPos(cursor.x, cursor.y);
 }
 
-void Win32Platform::AddDialog(HWND dialog) { dialogs_.push_back(dialog); }
-
-void Win32Platform::RemoveDialog(HWND dialog) { std::erase(dialogs_, dialog); }
-
 int RunApplication(WApplication& application) {
   Win32Platform platform(GetModuleHandleW(nullptr));
-  SetPlatform(&platform);
-  const int exit_code = application.RunEvents();
-  SetPlatform(nullptr);
-  return exit_code;
+  const PlatformScope in_use(&platform);
+  return application.RunEvents();
 }
 
 }  // namespace quastor::ui::win32

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ui/platform.h"
+#include "win32_dialogs.h"
 
 #include <windows.h>
 
 #include <optional>
-#include <vector>
 
 namespace quastor::ui::win32 {
 
@@ -35,27 +35,19 @@ class Win32Platform : public Platform {
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
   void WaitUntil(const std::function<bool()>& finished) override;
-  // True while WaitUntil runs: the dialogs then show the cursor of background work.
-  bool IsWaiting() const { return waiting_ > 0; }
-
-  // The modeless dialogs whose keyboard handling the loop performs.
-  void AddDialog(HWND dialog);
-  void RemoveDialog(HWND dialog);
 
  private:
-  bool IsDialogMessageOfAny(MSG& message);
   // Around every box: a quit that arrives meanwhile waits until the last box has closed.
   void BeginMessageBox();
   void EndMessageBox();
 
   HINSTANCE module_;
-  std::vector<HWND> dialogs_;
+  Win32Dialogs dialogs_;
   int message_boxes_open_ = 0;
   // A quit asked for while a message box is open; posted once the box has closed, so that it
   // ends the main loop and not the box's.
   std::optional<int> pending_quit_;
   int busy_ = 0;
-  int waiting_ = 0;
   HCURSOR cursor_before_busy_ = nullptr;
 };
 
