@@ -4,18 +4,21 @@
 #include "platform.h"
 
 #include <memory>
+#include <utility>
 
 namespace quastor::ui {
 namespace {
 
-MessageOperation& ReplacedOperation() {
-  static MessageOperation operation;
+template <typename Operation>
+Operation& Replaced() {
+  static Operation operation;
   return operation;
 }
 
+MessageOperation& ReplacedOperation() { return Replaced<MessageOperation>(); }
+
 OfferingMessageOperation& ReplacedOfferingOperation() {
-  static OfferingMessageOperation operation;
-  return operation;
+  return Replaced<OfferingMessageOperation>();
 }
 
 const WModelessDialog* OwnerFor(const WModelessDialog* owner) {
@@ -26,11 +29,17 @@ const WModelessDialog* OwnerFor(const WModelessDialog* owner) {
 
 }  // namespace
 
-void SetMessageOperation(MessageOperation operation) { ReplacedOperation() = std::move(operation); }
+template <typename Operation>
+OperationScope<Operation>::OperationScope(Operation operation)
+    : previous_(std::exchange(Replaced<Operation>(), std::move(operation))) {}
 
-void SetOfferingMessageOperation(OfferingMessageOperation operation) {
-  ReplacedOfferingOperation() = std::move(operation);
+template <typename Operation>
+OperationScope<Operation>::~OperationScope() {
+  Replaced<Operation>() = std::move(previous_);
 }
+
+template class OperationScope<MessageOperation>;
+template class OperationScope<OfferingMessageOperation>;
 
 int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string& caption,
                 const std::string& text, const std::string& details) {

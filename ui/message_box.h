@@ -22,12 +22,11 @@ inline constexpr int kIdOk = 1;
 int WMessageBox(const WModelessDialog* owner, unsigned style, const std::string& caption,
                 const std::string& text, const std::string& details = {});
 
-// What shows the box, given the owner that the rule above chose (or null). Tests replace it
-// with a recorder; an empty function restores the back end's.
+// What shows the box, given the owner that the rule above chose (or null): the back end's,
+// unless a MessageOperationScope has replaced it (tests record the boxes so).
 using MessageOperation =
     std::function<int(const WModelessDialog* owner, unsigned style, const std::string& caption,
                       const std::string& text, const std::string& details)>;
-void SetMessageOperation(MessageOperation operation);
 
 // The box of WMessageBox with one button more after OK, labelled `extra_button` (UTF-8, '&'
 // before its access key; its accessible name is the label without it). OK stays the default
@@ -36,12 +35,26 @@ void SetMessageOperation(MessageOperation operation);
 bool WMessageBoxOffering(const WModelessDialog* owner, unsigned style, const std::string& caption,
                          const std::string& text, const std::string& extra_button);
 
-// What shows that box, as MessageOperation; tests replace it with a recorder. While it is empty
-// and the message operation is replaced, the box goes to the message operation, as a plain box
-// whose extra button was not pressed.
+// What shows that box, as MessageOperation. While it is not replaced and the message operation
+// is, the box goes to the message operation, as a plain box whose extra button was not pressed.
 using OfferingMessageOperation =
     std::function<bool(const WModelessDialog* owner, unsigned style, const std::string& caption,
                        const std::string& text, const std::string& extra_button)>;
-void SetOfferingMessageOperation(OfferingMessageOperation operation);
+
+// Replaces an operation of the boxes for its lifetime, then puts back the one before, so that
+// scopes nest. The boxes are free functions: each operation is one per process.
+template <typename Operation>
+class OperationScope {
+ public:
+  explicit OperationScope(Operation operation);
+  ~OperationScope();
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+
+ private:
+  Operation previous_;
+};
+using MessageOperationScope = OperationScope<MessageOperation>;
+using OfferingMessageOperationScope = OperationScope<OfferingMessageOperation>;
 
 }  // namespace quastor::ui

@@ -12,7 +12,11 @@ Platform* current_platform = nullptr;
 
 Platform* CurrentPlatform() { return current_platform; }
 
-void SetPlatform(Platform* platform) { current_platform = platform; }
+PlatformScope::PlatformScope(Platform* platform) : previous_(current_platform) {
+  current_platform = platform;
+}
+
+PlatformScope::~PlatformScope() { current_platform = previous_; }
 
 void WaitUntil(const std::function<bool()>& finished) {
   if (current_platform != nullptr) {

@@ -157,9 +157,22 @@ class Platform {
 
 inline constexpr int kWaitPollMs = 20;
 
-// The back end in use; null until one is set (no window can be created then).
+// The back end in use; null while no scope has set one (no window can be created then).
 Platform* CurrentPlatform();
-void SetPlatform(Platform* platform);
+
+// Makes `platform` the back end in use for its lifetime, then the one before again. A process
+// has one running platform: the program's start (RunApplication) and each test that stands in
+// for it hold one of these.
+class PlatformScope {
+ public:
+  explicit PlatformScope(Platform* platform);
+  ~PlatformScope();
+  PlatformScope(const PlatformScope&) = delete;
+  PlatformScope& operator=(const PlatformScope&) = delete;
+
+ private:
+  Platform* previous_;
+};
 
 // The platform's WaitUntil; without a platform, plain polling.
 void WaitUntil(const std::function<bool()>& finished);

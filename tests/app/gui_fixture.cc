@@ -3,8 +3,6 @@
 #include "app/application.h"
 #include "app/form1.h"
 #include "app/form1_template.h"
-#include "ui/message_box.h"
-#include "ui/qt/qt_platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,27 +21,28 @@ void WriteFile(const QString& path, const QByteArray& content) {
 
 }  // namespace
 
-MessageRecorder::MessageRecorder() {
-  ui::SetMessageOperation([this](const ui::WModelessDialog* owner, unsigned style,
-                                 const std::string& caption, const std::string& text,
-                                 const std::string& details) {
-    messages_.push_back({owner, style, QString::fromStdString(caption),
-                         QString::fromStdString(text), QString::fromStdString(details)});
-    return ui::kIdOk;
-  });
-}
+MessageRecorder::MessageRecorder()
+    : recording_([this](const ui::WModelessDialog* owner, unsigned style,
+                        const std::string& caption, const std::string& text,
+                        const std::string& details) {
+        return Record(owner, style, caption, text, details);
+      }) {}
 
-MessageRecorder::~MessageRecorder() { ui::SetMessageOperation({}); }
+int MessageRecorder::Record(const ui::WModelessDialog* owner, unsigned style,
+                            const std::string& caption, const std::string& text,
+                            const std::string& details) {
+  messages_.push_back({owner, style, QString::fromStdString(caption), QString::fromStdString(text),
+                       QString::fromStdString(details)});
+  return ui::kIdOk;
+}
 
 GuiSandbox& GuiSandbox::Instance() {
   static GuiSandbox sandbox;
   return sandbox;
 }
 
-GuiSandbox::GuiSandbox() {
+GuiSandbox::GuiSandbox() : platform_(app::ProgramDialogTemplates()) {
   if (!root_.isValid()) qFatal("no temporary folder");
-  static ui::qt::QtPlatform platform(app::ProgramDialogTemplates());
-  ui::SetPlatform(&platform);
   QDir().mkpath(home() + "/.config");
   // A German desktop folder, named as the XDG user directories name it.
   WriteFile(home() + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");

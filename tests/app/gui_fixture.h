@@ -2,7 +2,10 @@
 
 #include "tests/support/test_support.h"
 #include "ui/controls.h"
+#include "ui/message_box.h"
 #include "ui/modeless_dialog.h"
+#include "ui/platform.h"
+#include "ui/qt/qt_platform.h"
 #include "ui/qt/widgets.h"
 
 #include <QDialog>
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quastor::app {
@@ -54,7 +58,6 @@ struct ShownMessage {
 class MessageRecorder {
  public:
   MessageRecorder();
-  ~MessageRecorder();
   MessageRecorder(const MessageRecorder&) = delete;
   MessageRecorder& operator=(const MessageRecorder&) = delete;
 
@@ -62,7 +65,11 @@ class MessageRecorder {
   void clear() { messages_.clear(); }
 
  private:
+  int Record(const ui::WModelessDialog* owner, unsigned style, const std::string& caption,
+             const std::string& text, const std::string& details);
+
   std::vector<ShownMessage> messages_;
+  ui::MessageOperationScope recording_;
 };
 
 // A private home for the program, with the Qt back end and the program's templates in use: HOME and
@@ -72,6 +79,8 @@ class MessageRecorder {
 class GuiSandbox {
  public:
   static GuiSandbox& Instance();
+  GuiSandbox(const GuiSandbox&) = delete;
+  GuiSandbox& operator=(const GuiSandbox&) = delete;
 
   QString home() const { return root_.path() + "/home"; }
   QString desktop() const { return home() + "/Schreibtisch"; }
@@ -82,6 +91,8 @@ class GuiSandbox {
  private:
   GuiSandbox();
   QTemporaryDir root_;
+  ui::qt::QtPlatform platform_;
+  ui::PlatformScope platform_in_use_{&platform_};
 };
 
 // Creates the main form as the program does and waits until its window is active, so that

@@ -99,18 +99,18 @@ class StartActionTest : public QObject {
       bool queries_open = false;
       quastor::test::ShownMessage message{};
     } at_message;
-    ui::SetMessageOperation([&](const ui::WModelessDialog* owner, unsigned style,
-                                const std::string& caption, const std::string& text,
-                                const std::string& details) {
-      app::Form1* form = app::main_form;
-      at_message.file_written = QFile::exists(ReportPath());
-      at_message.connected = form->transaction_1->IsConnected();
-      at_message.queries_open =
-          form->query_einstellungen->IsOpen() && form->query_konfiguration->IsOpen();
-      at_message.message = {owner, style, QString::fromStdString(caption),
-                            QString::fromStdString(text), QString::fromStdString(details)};
-      return ui::kIdOk;
-    });
+    const ui::MessageOperationScope state_at_message(
+        [&](const ui::WModelessDialog* owner, unsigned style, const std::string& caption,
+            const std::string& text, const std::string& details) {
+          app::Form1* form = app::main_form;
+          at_message.file_written = QFile::exists(ReportPath());
+          at_message.connected = form->transaction_1->IsConnected();
+          at_message.queries_open =
+              form->query_einstellungen->IsOpen() && form->query_konfiguration->IsOpen();
+          at_message.message = {owner, style, QString::fromStdString(caption),
+                                QString::fromStdString(text), QString::fromStdString(details)};
+          return ui::kIdOk;
+        });
 
     bool closed_after_click = false;
     bool disconnected_after_click = false;
@@ -150,11 +150,12 @@ class StartActionTest : public QObject {
   // desktop, the maker's address and the data source; the form then ends as after OK.
   void createMailHandsTheWrittenReportOver() {
     std::vector<std::string> offered;
-    ui::SetOfferingMessageOperation([&](const ui::WModelessDialog*, unsigned, const std::string&,
-                                        const std::string& text, const std::string& extra) {
-      offered.push_back(text + " [" + extra + "]");
-      return true;
-    });
+    const ui::OfferingMessageOperationScope offering_recorder(
+        [&](const ui::WModelessDialog*, unsigned, const std::string&, const std::string& text,
+            const std::string& extra) {
+          offered.push_back(text + " [" + extra + "]");
+          return true;
+        });
     std::optional<quastor::os::MailDraft> handed;
     QByteArray attachment_bytes;
     app::ApplicationClass application;
@@ -174,7 +175,6 @@ class StartActionTest : public QObject {
       QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
     });
     const int exit_code = application.RunEvents();
-    ui::SetOfferingMessageOperation({});
 
     QCOMPARE(exit_code, 0);
     QVERIFY(app::main_form == nullptr);

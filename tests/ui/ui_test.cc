@@ -158,13 +158,10 @@ class FakePlatform : public ui::Platform {
 
 class UiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    journal.clear();
-    ui::SetPlatform(&platform_);
-  }
-  void TearDown() override { ui::SetPlatform(nullptr); }
+  void SetUp() override { journal.clear(); }
 
   FakePlatform platform_;
+  ui::PlatformScope in_use_{&platform_};
 };
 
 TEST(EventTest, LastAddedFirstAndStopsAtTrue) {
@@ -353,24 +350,46 @@ TEST_F(UiTest, OfferingBoxOwnerRuleAnswerAndReplacements) {
   EXPECT_EQ(journal.at(1), "unowned box: x [&E]");
 
   std::vector<std::string> plain;
-  ui::SetMessageOperation([&](const ui::WModelessDialog*, unsigned, const std::string& caption,
-                              const std::string& text, const std::string&) {
-    plain.push_back(caption + ": " + text);
-    return ui::kIdOk;
-  });
-  EXPECT_FALSE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "x", "&E"));
-  EXPECT_EQ(plain, std::vector<std::string>{"c: x"});
-  std::vector<std::string> offered;
-  ui::SetOfferingMessageOperation([&](const ui::WModelessDialog*, unsigned, const std::string&,
-                                      const std::string& text, const std::string& extra) {
-    offered.push_back(text + " [" + extra + "]");
-    return true;
-  });
-  EXPECT_TRUE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "y", "&E"));
-  EXPECT_EQ(offered, std::vector<std::string>{"y [&E]"});
-  EXPECT_EQ(plain.size(), 1u);
-  ui::SetOfferingMessageOperation({});
-  ui::SetMessageOperation({});
+  {
+    const ui::MessageOperationScope plain_recorder(
+        [&](const ui::WModelessDialog*, unsigned, const std::string& caption,
+            const std::string& text, const std::string&) {
+          plain.push_back(caption + ": " + text);
+          return ui::kIdOk;
+        });
+    EXPECT_FALSE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "x", "&E"));
+    EXPECT_EQ(plain, std::vector<std::string>{"c: x"});
+    std::vector<std::string> offered;
+    {
+      const ui::OfferingMessageOperationScope offering_recorder(
+          [&](const ui::WModelessDialog*, unsigned, const std::string&, const std::string& text,
+              const std::string& extra) {
+            offered.push_back(text + " [" + extra + "]");
+            return true;
+          });
+      EXPECT_TRUE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "y", "&E"));
+      EXPECT_EQ(offered, std::vector<std::string>{"y [&E]"});
+      EXPECT_EQ(plain.size(), 1u);
+    }
+    // The offering recorder's scope has ended: the plain recorder gets the box again.
+    EXPECT_FALSE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "z", "&E"));
+    EXPECT_EQ(plain, (std::vector<std::string>{"c: x", "c: z"}));
+  }
+  // Both scopes have ended: the back end shows the box again.
+  journal.clear();
+  platform_.extra_pressed = true;
+  EXPECT_TRUE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "w", "&E"));
+  EXPECT_EQ(journal.at(1), "unowned box: w [&E]");
+}
+
+// A nested scope puts back the platform that was in use before it, not none.
+TEST_F(UiTest, PlatformScopesNest) {
+  {
+    FakePlatform inner;
+    const ui::PlatformScope inner_in_use(&inner);
+    EXPECT_EQ(ui::CurrentPlatform(), &inner);
+  }
+  EXPECT_EQ(ui::CurrentPlatform(), &platform_);
 }
 
 TEST_F(UiTest, TextBoxTextInTheLocaleUpToTheFirstNul) {

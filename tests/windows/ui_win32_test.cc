@@ -9,8 +9,8 @@
 #include "report/file_replace.h"
 #include "report/report_file.h"
 #include "ui/controls.h"
+#include "ui/message_box.h"
 #include "ui/modeless_dialog.h"
-#include "ui/win32/win32_dialog.h"
 #include "ui/win32/win32_platform.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,7 +36,7 @@ namespace win32 = quastor::ui::win32;
 namespace {
 
 HWND HwndOf(const ui::WModelessDialog& dialog) {
-  return static_cast<win32::Win32DialogWindow*>(dialog.window())->hwnd();
+  return reinterpret_cast<HWND>(dialog.NativeWindowHandle());
 }
 
 std::wstring ClassName(HWND window) {
@@ -66,10 +67,10 @@ void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); }
 
 class UiWin32Test : public ::testing::Test {
  protected:
-  UiWin32Test() : platform_(GetModuleHandleW(nullptr)) { ui::SetPlatform(&platform_); }
-  ~UiWin32Test() override { ui::SetPlatform(nullptr); }
+  UiWin32Test() : platform_(GetModuleHandleW(nullptr)) {}
 
   win32::Win32Platform platform_;
+  ui::PlatformScope in_use_{&platform_};
 };
 
 TEST_F(UiWin32Test, TheFormFromTheResourceIsTheTemplateTable) {
@@ -219,6 +220,39 @@ TEST_F(UiWin32Test, AQuitDuringAMessageBoxEndsOnlyTheMainLoop) {
   EXPECT_EQ(platform_.RunMessageLoop(), 7);
   KillTimer(nullptr, bound);
   EXPECT_TRUE(QuitDuringBox::box_open_after_quit);
+}
+
+// The box belongs to the form while the form is visible, and to no window while it is hidden;
+// the task dialog that folds the details takes the same owner as the plain box.
+struct OwnerOfBox {
+  static inline std::optional<HWND> owner;
+
+  static void CALLBACK CloseBox(HWND, UINT, UINT_PTR id, DWORD) {
+    const HWND box = FindWindowW(nullptr, L"Box");
+    if (box == nullptr) return;  // not shown yet: the timer comes again
+    KillTimer(nullptr, id);
+    owner = GetWindow(box, GW_OWNER);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+};
+
+TEST_F(UiWin32Test, TheBoxIsOwnedByTheVisibleFormOnly) {
+  ui::WModelessDialog form;
+  ASSERT_TRUE(form.Create("ID_Form1"));
+  const struct {
+    bool shown;
+    const char* details;
+  } rows[] = {{true, ""}, {true, "Einzelheiten"}, {false, ""}, {false, "Einzelheiten"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.shown ? "shown" : "hidden") + ", details: " + row.details);
+    ShowWindow(HwndOf(form), row.shown ? SW_SHOW : SW_HIDE);
+    OwnerOfBox::owner.reset();
+    const UINT_PTR closer = SetTimer(nullptr, 0, 50, OwnerOfBox::CloseBox);
+    ui::WMessageBox(&form, ui::kMbOk, "Box", "Text", row.details);
+    KillTimer(nullptr, closer);
+    ASSERT_TRUE(OwnerOfBox::owner.has_value());
+    EXPECT_EQ(*OwnerOfBox::owner, row.shown ? HwndOf(form) : nullptr);
+  }
 }
 
 // Another program may refuse the end of the session: the form does not, and a session that

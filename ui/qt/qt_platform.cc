@@ -265,9 +265,8 @@ int RunApplication(WApplication& application, std::span<const DialogTemplate* co
   qt_application.installNativeEventFilter(&destroyed_window_watch);
 
   QtPlatform platform(templates);
-  SetPlatform(&platform);
+  const PlatformScope in_use(&platform);
   const int exit_code = application.RunEvents();
-  SetPlatform(nullptr);
   qInstallMessageHandler(HandlerBeforeRunning());
   return exit_code;
 }
