@@ -50,16 +50,9 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== PostgreSQL and data"
-bash tests/support/pg_cluster.sh start "$state/pg"
-set -a
-# shellcheck disable=SC1091
-. "$state/pg/env"
-set +a
 # shellcheck source=scripts/bench_database.sh
 . "$repo/scripts/bench_database.sh"
-for rows in "${sizes[@]}"; do
-  create_database "$rows"
-done
+start_bench_database "$state/pg" "${sizes[@]}"
 
 # A private ODBC configuration: one data source per size, and "BrimselN" for the start-up.
 multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
@@ -123,18 +116,7 @@ run_jobs_once() {
 
 check_outputs() {
   local rows=$1 out="$state/out/$1" lines
-  for other in plain calls; do
-    if ! cmp -s "$out/quastor/BRMSKonf.dat" "$out/$other/BRMSKonf.dat"; then
-      echo "bench.sh: Quastor's report and the $other loop's differ at $rows rows" >&2
-      exit 1
-    fi
-  done
-  # Digest line, name line, five settings, the empty line, one line per row.
-  lines=$(wc -l <"$out/quastor/BRMSKonf.dat")
-  if [ "$lines" -ne $((rows + 8)) ]; then
-    echo "bench.sh: the report at $rows rows has $lines lines, not $((rows + 8))" >&2
-    exit 1
-  fi
+  check_reports "$rows" "$out" quastor plain calls
   # The peer exports the same rows: five settings and one line per row.
   lines=$(wc -l <"$out/psql/copy.txt")
   if [ "$lines" -ne $((rows + 5)) ]; then
@@ -144,15 +126,7 @@ check_outputs() {
 }
 
 echo "== Report job"
-for rows in "${sizes[@]}"; do
-  runs=$runs_small
-  [ "$rows" -lt 1000000 ] || runs=$runs_large
-  echo "   $rows rows: 1 warm-up + $runs runs of each case"
-  run_jobs_once "$rows" no
-  check_outputs "$rows"
-  for _ in $(seq "$runs"); do run_jobs_once "$rows" yes; done
-  check_outputs "$rows"
-done
+run_report_sizes "$runs_small" "$runs_large" "${sizes[@]}"
 
 echo "== Start-up (private Xvfb, $startup_runs runs each)"
 # -noreset: without it the server resets whenever its last client leaves, and a probe that

@@ -59,16 +59,9 @@ for job in bench_report_job bench_plain_odbc_job; do
 done
 
 echo "== PostgreSQL and data"
-bash tests/support/pg_cluster.sh start "$state/pg"
-set -a
-# shellcheck disable=SC1091
-. "$state/pg/env"
-set +a
 # shellcheck source=scripts/bench_database.sh
 . "$repo/scripts/bench_database.sh"
-for rows in "${sizes[@]}"; do
-  create_database "$rows"
-done
+start_bench_database "$state/pg" "${sizes[@]}"
 
 # The host's ODBC configuration, which Wine's ODBC32 reaches through unixODBC.
 multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
@@ -118,32 +111,10 @@ run_jobs_once() {
   done
 }
 
-check_outputs() {
-  local rows=$1 out="$state/out/$1" lines
-  for other in calls plain; do
-    if ! cmp -s "$out/quastor/BRMSKonf.dat" "$out/$other/BRMSKonf.dat"; then
-      echo "bench_windows.sh: Quastor's report and the $other loop's differ at $rows rows" >&2
-      exit 1
-    fi
-  done
-  # Digest line, name line, five settings, the empty line, one line per row.
-  lines=$(wc -l <"$out/quastor/BRMSKonf.dat")
-  if [ "$lines" -ne $((rows + 8)) ]; then
-    echo "bench_windows.sh: the report at $rows rows has $lines lines, not $((rows + 8))" >&2
-    exit 1
-  fi
-}
+check_outputs() { check_reports "$1" "$state/out/$1" quastor calls plain; }
 
 echo "== Report job under $wine_version, psqlODBC $(dpkg-query -W -f '${Version}' odbc-postgresql 2>/dev/null || echo '?')"
-for rows in "${sizes[@]}"; do
-  runs=$runs_small
-  [ "$rows" -lt 1000000 ] || runs=$runs_large
-  echo "   $rows rows: 1 warm-up + $runs runs of each case"
-  run_jobs_once "$rows" no
-  check_outputs "$rows"
-  for _ in $(seq "$runs"); do run_jobs_once "$rows" yes; done
-  check_outputs "$rows"
-done
+run_report_sizes "$runs_small" "$runs_large" "${sizes[@]}"
 
 # Median of one column of a file, of the lines whose last field is `label` when one is given.
 median() {
