@@ -332,7 +332,8 @@ TEST_F(UiTest, MessageBoxOwnerRuleAndFocusRestored) {
 
 // The box with one button more: the same owner rule and focus restoring; the back end's answer
 // is what the program gets; a test's replaced plain operation receives it as a plain box whose
-// extra button was not pressed, and a replaced offering operation takes precedence over that.
+// extra button was not pressed, and a replaced offering operation takes precedence over that;
+// a replacement ends with its scope, which puts back the one before it.
 TEST_F(UiTest, OfferingBoxOwnerRuleAnswerAndReplacements) {
   ui::WModelessDialog form;
   ASSERT_TRUE(form.Create("ID_Form1"));
@@ -360,7 +361,11 @@ TEST_F(UiTest, OfferingBoxOwnerRuleAnswerAndReplacements) {
     EXPECT_FALSE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "x", "&E"));
     EXPECT_EQ(plain, std::vector<std::string>{"c: x"});
     std::vector<std::string> offered;
+    int inner_plain = 0;
     {
+      const ui::MessageOperationScope inner_recorder(
+          [&](const ui::WModelessDialog*, unsigned, const std::string&, const std::string&,
+              const std::string&) { return ++inner_plain, ui::kIdOk; });
       const ui::OfferingMessageOperationScope offering_recorder(
           [&](const ui::WModelessDialog*, unsigned, const std::string&, const std::string& text,
               const std::string& extra) {
@@ -369,13 +374,14 @@ TEST_F(UiTest, OfferingBoxOwnerRuleAnswerAndReplacements) {
           });
       EXPECT_TRUE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "y", "&E"));
       EXPECT_EQ(offered, std::vector<std::string>{"y [&E]"});
+      EXPECT_EQ(inner_plain, 0);
       EXPECT_EQ(plain.size(), 1u);
     }
-    // The offering recorder's scope has ended: the plain recorder gets the box again.
+    // The inner scopes have ended: the outer recorder gets the box again.
     EXPECT_FALSE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "z", "&E"));
     EXPECT_EQ(plain, (std::vector<std::string>{"c: x", "c: z"}));
   }
-  // Both scopes have ended: the back end shows the box again.
+  // All scopes have ended: the back end shows the box again.
   journal.clear();
   platform_.extra_pressed = true;
   EXPECT_TRUE(ui::WMessageBoxOffering(&form, ui::kMbOk, "c", "w", "&E"));
