@@ -15,9 +15,12 @@ elseif(QUASTOR_MSI_ARCH STREQUAL "x86")
 else()
   set(QUASTOR_TEST_PLATFORM WINDOWS)
 endif()
-set(QUASTOR_WINDOWS_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/windows)
-# The folder where the packages' programs are staged (app/CMakeLists.txt).
-set(QUASTOR_MSI_STAGE ${CMAKE_BINARY_DIR}/app/msi)
+if(WIN32)
+  # The scripts that run a test under Wine.
+  set(QUASTOR_WINDOWS_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/windows)
+  # The folder where the packages' programs are staged (app/CMakeLists.txt).
+  set(QUASTOR_MSI_STAGE ${CMAKE_BINARY_DIR}/app/msi)
+endif()
 
 # --- GoogleTest and QtTest ---
 if(QUASTOR_TEST_PLATFORM STREQUAL "LINUX")
