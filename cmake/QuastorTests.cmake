@@ -117,8 +117,8 @@ function(quastor_test_in_wine_prefix test)
 endfunction()
 
 # --- The locales the tests run under, compiled into the build tree (LOCPATH) ---
-# Whether or not the machine has them generated. Each row: locale|charmap|why, for the build
-# whose tests use it.
+# Whether or not the machine has them generated. Each row locale|charmap, with what it is for,
+# in the build whose tests use it.
 if(QUASTOR_TEST_PLATFORM STREQUAL "LINUX")
   set(QUASTOR_TEST_LOCALES
       # text the session's encoding cannot hold
@@ -161,9 +161,9 @@ endif()
 #                  [DEPENDS <targets...>] [ENVIRONMENT <VAR=value...>]
 #                  [LINUX_ENVIRONMENT <VAR=value...>])
 #   A GoogleTest program (with QT, a QtTest program) registered with CTest, on Linux directly,
-#   on Windows under Wine in the run's prefix. Every test finds the source and build trees and
-#   the cluster's state through QUASTOR_SOURCE_DIR, QUASTOR_BINARY_DIR and
-#   QUASTOR_TEST_PG_STATE (under Wine: database tests only).
+#   on Windows under Wine in the run's prefix. On Linux every test finds the source and build
+#   trees and the cluster's state through QUASTOR_SOURCE_DIR, QUASTOR_BINARY_DIR and
+#   QUASTOR_TEST_PG_STATE; under Wine a database test (ODBC_FOLDER) finds the cluster's state.
 #   LINUX_SOURCES, WINDOWS_SOURCES: the test's pieces for one platform (both must exist).
 #   QT: a QtTest program on Qt's offscreen platform (Linux only).
 #   POSTGRES: the test needs the throwaway cluster.
