@@ -14,8 +14,6 @@
 
 namespace quastor::app {
 
-Form1* main_form = nullptr;
-
 namespace {
 
 constexpr const char kUsage[] = "Aufruf: quastor [--help | --version]";
@@ -65,6 +63,8 @@ ApplicationClass::ApplicationClass(const char* form_template) : form_template_(f
   });
 }
 
+ApplicationClass::~ApplicationClass() = default;
+
 bool ApplicationClass::ApplicationClass_Start(ui::ApplicationEventData& data) {
   // A Brimsel data source of the 32-bit ODBC world: the 32-bit program works in this one's place.
   if (const std::optional<int> exit_code = HandOverTo32BitProgramWhereNeeded()) {
@@ -72,8 +72,11 @@ bool ApplicationClass::ApplicationClass_Start(ui::ApplicationEventData& data) {
     data.exit_code = *exit_code;
     return true;
   }
-  CreateMainForm(form_template_);
-  if (main_form == nullptr) {
+  // The form is the application's before its window is made: a close during the creation (no
+  // data source, no desktop) ends the application as a later one does.
+  main_form_ = std::make_unique<Form1>(this);
+  if (!main_form_->Create(form_template_)) {
+    main_form_.reset();
     data.stop = true;
     data.exit_code = -1;
   }
@@ -86,23 +89,8 @@ bool ApplicationClass::ApplicationClass_Run(ui::ApplicationEventData& data) {
 }
 
 bool ApplicationClass::ApplicationClass_End(ui::ApplicationEventData&) {
-  DestroyMainForm();
-  main_form = nullptr;
+  main_form_.reset();
   return true;
-}
-
-Form1* CreateMainForm(const char* template_name) {
-  main_form = new Form1();
-  if (!main_form->Create(template_name)) {
-    delete main_form;
-    main_form = nullptr;
-  }
-  return main_form;
-}
-
-void DestroyMainForm() {
-  delete main_form;
-  main_form = nullptr;
 }
 
 }  // namespace quastor::app

@@ -2,6 +2,7 @@
 
 #include "ui/application.h"
 
+#include <memory>
 #include <optional>
 
 namespace quastor::app {
@@ -13,13 +14,19 @@ class ApplicationClass : public ui::WApplication {
  public:
   // The form's template is the login form's; a test names a missing one to see the start fail.
   explicit ApplicationClass(const char* form_template = "ID_Form1");
+  ~ApplicationClass() override;
 
   bool ApplicationClass_Start(ui::ApplicationEventData& data);
   bool ApplicationClass_Run(ui::ApplicationEventData& data);
   bool ApplicationClass_End(ui::ApplicationEventData& data);
 
+  // The main form, made by the start event and destroyed by the end event; null outside them
+  // and when the form cannot be created.
+  Form1* main_form() const { return main_form_.get(); }
+
  private:
   const char* form_template_;
+  std::unique_ptr<Form1> main_form_;
 };
 
 // The command line: the program takes no arguments, but answers --help and --version on
@@ -34,13 +41,5 @@ class ApplicationClass : public ui::WApplication {
 int EndOfProcess(int exit_code);
 
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv);
-
-// The main form; null before start, after the end, and when the form cannot be created.
-extern Form1* main_form;
-
-// Creates the form's window from the named template (the login form's, "ID_Form1", unless a
-// test asks for another); the new form, or null when it cannot be created.
-Form1* CreateMainForm(const char* template_name = "ID_Form1");
-void DestroyMainForm();
 
 }  // namespace quastor::app

@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include "application.h"
 #include "build_settings.h"
 #include "db/locator.h"
 #include "db/statements.h"
@@ -131,7 +130,7 @@ std::string WriteFailureMessage(report::WriteFault fault, const os::NativePath& 
          "\n\nOrdner: " + os::PathForShowing(desktop_path).bytes() + "\n\n" + kOldReportKept;
 }
 
-Form1::Form1() = default;
+Form1::Form1(ui::WApplication* application) : application_(application) {}
 
 Form1::~Form1() {
   if (HasWindow()) DestroyWindow();
@@ -140,12 +139,9 @@ Form1::~Form1() {
 bool Form1::Form1_Create() {
   CentreOnWorkArea();
 
-  report_run_ = std::make_shared<ReportRun>();
-  transaction_1 = &report_run_->transaction();
+  report_run_ = std::make_unique<ReportRun>();
   groupb_1 = std::make_unique<ui::WGroupBox>();
-  query_einstellungen = &report_run_->query_einstellungen();
   label_header = std::make_unique<ui::WLabel>();
-  query_konfiguration = &report_run_->query_konfiguration();
   label_user = std::make_unique<ui::WLabel>();
   textb_user = std::make_unique<ui::WTextBox>();
   label_passwort = std::make_unique<ui::WLabel>();
@@ -195,9 +191,9 @@ bool Form1::Form1_Create() {
 // The report run has loaded the driver manager, allocated the read-only connection and bound
 // both queries with their statements; the transaction's initial properties are the form's.
 void Form1::SetUpDatabaseObjects() {
-  transaction_1->SetDataSourceName(os::AnsiText("BrimselN"));
-  transaction_1->SetPassword(os::ConnectSecret(os::Secret(build::kInitialPassword)));
-  transaction_1->SetUserID(os::ConnectText("dba"));
+  transaction_1()->SetDataSourceName(os::AnsiText("BrimselN"));
+  transaction_1()->SetPassword(os::ConnectSecret(os::Secret(build::kInitialPassword)));
+  transaction_1()->SetUserID(os::ConnectText("dba"));
 }
 
 void Form1::WireControlHandlers() {
@@ -213,9 +209,7 @@ bool Form1::Form1_Close() {
     if (report_run_) report_run_->Cancel();
     return true;
   }
-  if (DestroyWindow() && main_form == this) {
-    if (ui::WApplication* application = ui::WApplication::Current()) application->Quit(0);
-  }
+  if (DestroyWindow() && application_ != nullptr) application_->Quit(0);
   return true;
 }
 
@@ -223,22 +217,24 @@ bool Form1::Form1_Destroy() {
   if (textb_user) textb_user->ChangeEvent.Remove(control_handlers_[0]);
   if (textb_passwort) textb_passwort->ChangeEvent.Remove(control_handlers_[1]);
   if (cb_start) cb_start->ClickEvent.Remove(control_handlers_[2]);
-  if (query_einstellungen) query_einstellungen->Detach();
-  if (query_konfiguration) query_konfiguration->Detach();
-  if (transaction_1) transaction_1->Disconnect();
+  ReleaseDatabaseObjects();
 
-  transaction_1 = nullptr;
   groupb_1.reset();
-  query_einstellungen = nullptr;
   label_header.reset();
-  query_konfiguration = nullptr;
   label_user.reset();
   textb_user.reset();
   label_passwort.reset();
   textb_passwort.reset();
   cb_start.reset();
-  report_run_.reset();
   return false;
+}
+
+void Form1::ReleaseDatabaseObjects() {
+  if (!report_run_) return;
+  query_einstellungen()->Detach();
+  query_konfiguration()->Detach();
+  transaction_1()->Disconnect();
+  report_run_.reset();
 }
 
 bool Form1::textb_user_Change() {
@@ -263,7 +259,7 @@ void Form1::ApplyStartEnablingRule() {
 
 bool Form1::FindDatabase() {
   std::string listed;
-  std::string name = db::FindDataSourceInDriverManager(*transaction_1, &listed);
+  std::string name = db::FindDataSourceInDriverManager(*transaction_1(), &listed);
   if (!db::MatchesCandidate(name)) name = FindDataSourceInRegistry();
   if (db::MatchesCandidate(name)) {
     datasource_name = os::AnsiText(name);
@@ -304,7 +300,7 @@ bool Form1::cb_start_Click() {
   start_action_running_ = true;
   close_requested_during_start_ = false;
   cb_start->Enable(false);
-  transaction_1->SetDataSourceName(datasource_name);
+  transaction_1()->SetDataSourceName(datasource_name);
   const std::optional<os::ConnectText> user = textb_user->ConnectText();
   std::optional<os::ConnectSecret> password = textb_passwort->SecretText();
 
@@ -352,9 +348,6 @@ ReportOutcome Form1::RunReportInBackground(ReportRunInput input) {
 void Form1::LetRunGo() {
   // A connect that the driver cannot cancel waits for its timeout; the window does not. The
   // objects go with the run, and the program ends without waiting for it.
-  transaction_1 = nullptr;
-  query_einstellungen = nullptr;
-  query_konfiguration = nullptr;
   ReportRun::Abandon(std::move(report_run_));
 }
 

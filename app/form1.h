@@ -4,6 +4,7 @@
 #include "os/desktop_folder.h"
 #include "report_mail.h"
 #include "report_run.h"
+#include "ui/application.h"
 
 #include <memory>
 #include <optional>
@@ -88,7 +89,8 @@ std::string WriteFailureMessage(report::WriteFault fault, const os::NativePath& 
 // The login form: the user name and password of the database, and "Start".
 class Form1 : public Form1_Base {
  public:
-  Form1();
+  // The close of the window ends `application`'s message loop, when there is one.
+  explicit Form1(ui::WApplication* application = nullptr);
   ~Form1() override;
 
   // Found while the form is created: "brimsel.db" or "brimseln", and the desktop folder.
@@ -131,9 +133,10 @@ class Form1 : public Form1_Base {
   void ShowReportWritten();
   void ShowConnectFailure(const ReportOutcome& outcome);
   void LetRunGo();
+  void ReleaseDatabaseObjects();
 
-  // The transaction and the two queries, and the job that uses them.
-  std::shared_ptr<ReportRun> report_run_;
+  // Whose message loop the close of the window ends; null for a form of its own.
+  ui::WApplication* application_;
   // A close that arrives while the Start action runs would pull the controls and the
   // connection from under it: it cancels the run and is carried out when the action ends.
   bool start_action_running_ = false;

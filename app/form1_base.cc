@@ -14,6 +14,18 @@ Form1_Base::~Form1_Base() {
   DestroyEvent.Remove(form_handlers_[2]);
 }
 
+db::WODBCTransaction* Form1_Base::transaction_1() const {
+  return report_run_ ? &report_run_->transaction() : nullptr;
+}
+
+db::WQuery* Form1_Base::query_einstellungen() const {
+  return report_run_ ? &report_run_->query_einstellungen() : nullptr;
+}
+
+db::WQuery* Form1_Base::query_konfiguration() const {
+  return report_run_ ? &report_run_->query_konfiguration() : nullptr;
+}
+
 bool Form1_Base::SetTabOrder() {
   return WModelessDialog::SetTabOrder({groupb_1.get(), label_header.get(), label_user.get(),
                                        textb_user.get(), label_passwort.get(), textb_passwort.get(),

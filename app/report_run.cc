@@ -126,8 +126,8 @@ void SetUpQuery(db::WQuery& query, db::WODBCTransaction& transaction, const char
 }
 
 // The runs whose worker did not end in time. Never freed: the process ends without them.
-std::vector<std::shared_ptr<ReportRun>>* AbandonedRuns() {
-  static auto* runs = new std::vector<std::shared_ptr<ReportRun>>();
+std::vector<std::unique_ptr<ReportRun>>* AbandonedRuns() {
+  static auto* runs = new std::vector<std::unique_ptr<ReportRun>>();
   return runs;
 }
 std::atomic<bool> g_any_abandoned{false};
@@ -230,7 +230,8 @@ std::string DescribeFailedCall(const std::string& what, const db::OdbcCallRecord
   return details;
 }
 
-ReportRun::ReportRun() {
+ReportRun::ReportRun(std::string driver_manager_library)
+    : transaction_(std::move(driver_manager_library)) {
   transaction_.SetUpODBC();
   transaction_.SetAccessModeReadOnly();
   transaction_.SetDriverCompletion(SQL_DRIVER_NOPROMPT);
@@ -390,7 +391,7 @@ bool ReportRun::IsConnecting() const {
   return phase_ == Phase::kConnecting;
 }
 
-void ReportRun::Abandon(std::shared_ptr<ReportRun> run) {
+void ReportRun::Abandon(std::unique_ptr<ReportRun> run) {
   if (run->worker_.joinable()) run->worker_.detach();
   if (run->canceller_.joinable()) run->canceller_.detach();
   AbandonedRuns()->push_back(std::move(run));

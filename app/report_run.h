@@ -3,6 +3,7 @@
 #include "db/query.h"
 #include "db/transaction.h"
 #include "os/encoded_text.h"
+#include "os/system_library.h"
 #include "report/file_replace.h"
 
 #include <atomic>
@@ -67,8 +68,9 @@ struct ReportRunInput {
 // stays alive while the database works, and be cancelled from the window's thread.
 class ReportRun {
  public:
-  // The driver manager loaded, the read-only connection handle allocated, both queries bound.
-  ReportRun();
+  // The driver manager loaded (the system's, unless a test names another library), the
+  // read-only connection handle allocated, both queries bound.
+  explicit ReportRun(std::string driver_manager_library = os::kDriverManagerLibrary);
   ReportRun(const ReportRun&) = delete;
   ReportRun& operator=(const ReportRun&) = delete;
   // Only ever reached when no worker runs (the window waits for it, or abandons the run).
@@ -101,8 +103,8 @@ class ReportRun {
   // True while the run waits for the connect, which no cancel reaches.
   bool IsConnecting() const;
   // Lets a worker that did not end in time go on alone: the process will end without waiting
-  // for it (EndOfProcess). The run stays alive as long as the process does.
-  static void Abandon(std::shared_ptr<ReportRun> run);
+  // for it (EndOfProcess). The run is the process's from now on and stays alive as long as it.
+  static void Abandon(std::unique_ptr<ReportRun> run);
   static bool AnyAbandoned();
 
  private:

@@ -60,7 +60,9 @@ bool OdbcCallRecord::HasSqlState(std::string_view sqlstate) const {
   return false;
 }
 
-void SetOdbcDiagnosticsSink(OdbcDiagnosticsSink sink) { Sink() = std::move(sink); }
+OdbcDiagnosticsSink SetOdbcDiagnosticsSink(OdbcDiagnosticsSink sink) {
+  return std::exchange(Sink(), std::move(sink));
+}
 
 void RecordFailure(OdbcCallRecord& record, std::string_view function, std::string message) {
   record.function = function;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quastor::db {
@@ -34,9 +35,24 @@ struct OdbcCallRecord {
 
 // Where the program wants to hear about calls that failed or returned with information
 // (never plain successes, never SQL_NO_DATA). The record holds no connect string and no
-// password. Installed once at start-up; an empty function (the default) hears nothing.
+// password. One for the whole process, as every call on every thread reports to it: the
+// program installs its log once at start-up; an empty function (the default) hears nothing.
 using OdbcDiagnosticsSink = std::function<void(const OdbcCallRecord&)>;
-void SetOdbcDiagnosticsSink(OdbcDiagnosticsSink sink);
+// Installs `sink`; returns the one it replaces.
+OdbcDiagnosticsSink SetOdbcDiagnosticsSink(OdbcDiagnosticsSink sink);
+
+// A sink for the lifetime of this object (a test's listener); the one before is back after it.
+class ScopedOdbcDiagnosticsSink {
+ public:
+  explicit ScopedOdbcDiagnosticsSink(OdbcDiagnosticsSink sink)
+      : replaced_(SetOdbcDiagnosticsSink(std::move(sink))) {}
+  ~ScopedOdbcDiagnosticsSink() { SetOdbcDiagnosticsSink(std::move(replaced_)); }
+  ScopedOdbcDiagnosticsSink(const ScopedOdbcDiagnosticsSink&) = delete;
+  ScopedOdbcDiagnosticsSink& operator=(const ScopedOdbcDiagnosticsSink&) = delete;
+
+ private:
+  OdbcDiagnosticsSink replaced_;
+};
 
 // A failure without an ODBC handle (loading the driver manager): recorded and told to the sink.
 void RecordFailure(OdbcCallRecord& record, std::string_view function, std::string message);

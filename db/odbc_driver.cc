@@ -15,11 +15,6 @@ std::mutex& DriverMutex() {
   return mutex;
 }
 
-std::string& LibraryName() {
-  static std::string name = os::kDriverManagerLibrary;
-  return name;
-}
-
 // Each library name is loaded once per process and kept until the process ends.
 std::map<std::string, std::shared_ptr<WODBCDriver>>& LoadedDrivers() {
   static std::map<std::string, std::shared_ptr<WODBCDriver>> drivers;
@@ -49,24 +44,14 @@ OdbcApi ResolveApi(void* library) {
 
 }  // namespace
 
-void SetDriverManagerLibraryName(std::string name) {
+std::shared_ptr<WODBCDriver> WODBCDriver::Acquire(OdbcCallRecord* record,
+                                                  const std::string& library_name) {
   std::lock_guard lock(DriverMutex());
-  LibraryName() = std::move(name);
-}
-
-const std::string& DriverManagerLibraryName() {
-  std::lock_guard lock(DriverMutex());
-  return LibraryName();
-}
-
-std::shared_ptr<WODBCDriver> WODBCDriver::Acquire(OdbcCallRecord* record) {
-  std::lock_guard lock(DriverMutex());
-  const std::string& name = LibraryName();
-  auto& slot = LoadedDrivers()[name];
+  auto& slot = LoadedDrivers()[library_name];
   if (slot) return slot;
 
   std::string error;
-  void* library = os::LoadSystemLibrary(name, error);
+  void* library = os::LoadSystemLibrary(library_name, error);
   if (library == nullptr) {
     OdbcCallRecord local;
     RecordFailure(record != nullptr ? *record : local, os::kLoadLibraryFunction, std::move(error));

@@ -2,6 +2,7 @@
 
 #include "odbc_handle.h"
 #include "odbc_headers.h"
+#include "os/system_library.h"
 
 #include <memory>
 #include <string>
@@ -86,9 +87,11 @@ inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCC
 // with one environment handle shared by its users.
 class WODBCDriver {
  public:
-  // The library named by DriverManagerLibraryName(), loaded on first use and kept per name;
-  // null when it cannot be loaded, with the loader's words in `record` when one is given.
-  static std::shared_ptr<WODBCDriver> Acquire(OdbcCallRecord* record = nullptr);
+  // The driver manager library of that name, loaded on first use and kept per name; null when
+  // it cannot be loaded, with the loader's words in `record` when one is given. Tests name a
+  // missing library to take the real loading path to its failure.
+  static std::shared_ptr<WODBCDriver> Acquire(
+      OdbcCallRecord* record = nullptr, const std::string& library = os::kDriverManagerLibrary);
 
   WODBCDriver(const WODBCDriver&) = delete;
   WODBCDriver& operator=(const WODBCDriver&) = delete;
@@ -111,10 +114,5 @@ class WODBCDriver {
   OdbcApi api_;
   std::weak_ptr<const OdbcEnvironment> environment_;
 };
-
-// The library name that Acquire loads (kDriverManagerLibrary). Tests replace it to exercise the
-// missing-driver-manager path for real.
-void SetDriverManagerLibraryName(std::string name);
-const std::string& DriverManagerLibraryName();
 
 }  // namespace quastor::db

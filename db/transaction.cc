@@ -4,6 +4,7 @@
 #include "query.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quastor::db {
 namespace {
@@ -69,7 +70,8 @@ bool CancelStatement(const OdbcApi& api, SQLHSTMT statement) {
   return Succeeded(api.Cancel(statement));
 }
 
-WODBCTransaction::WODBCTransaction() = default;
+WODBCTransaction::WODBCTransaction(std::string driver_manager_library)
+    : driver_manager_library_(std::move(driver_manager_library)) {}
 
 WODBCTransaction::~WODBCTransaction() {
   // Detach changes queries_, so walk a copy.
@@ -88,7 +90,7 @@ void WODBCTransaction::Release() {
 
 bool WODBCTransaction::SetUpODBC() {
   Release();
-  driver_ = WODBCDriver::Acquire(&last_call_);
+  driver_ = WODBCDriver::Acquire(&last_call_, driver_manager_library_);
   if (!driver_) return false;
   environment_ = driver_->AcquireEnvironment(last_call_);
   if (!environment_) return false;

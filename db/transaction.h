@@ -4,6 +4,7 @@
 #include "odbc_driver.h"
 #include "odbc_handle.h"
 #include "os/encoded_text.h"
+#include "os/system_library.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +19,9 @@ class WQuery;
 // false; nothing here shows a message or prints anything.
 class WODBCTransaction {
  public:
-  WODBCTransaction();
+  // SetUpODBC loads the driver manager library of that name: the system's, unless a test names
+  // another.
+  explicit WODBCTransaction(std::string driver_manager_library = os::kDriverManagerLibrary);
   WODBCTransaction(const WODBCTransaction&) = delete;
   WODBCTransaction& operator=(const WODBCTransaction&) = delete;
   // Detaches the bound queries, disconnects, frees the connection handle and gives up the
@@ -82,6 +85,7 @@ class WODBCTransaction {
   void Release();
   const OdbcApi& api() const { return driver_->api(); }
 
+  std::string driver_manager_library_;
   // In the order of acquisition, so that they go in reverse: the connection, then the share of
   // the environment, then the driver manager whose table frees both.
   std::shared_ptr<WODBCDriver> driver_;

@@ -42,31 +42,33 @@ std::vector<quastor::test::DsnSection> Sections(const QStringList& names) {
 struct RunResult {
   int exit_code;
   bool run_event_raised;
+  bool form_gone;  // the application has no form after its end
 };
 
 // Runs the application's start, run and end on the existing Qt application; `during_run`
-// is called once the message loop runs.
-RunResult RunApplication(const char* form_template, std::function<void()> during_run = {}) {
+// is called with its form once the message loop runs.
+RunResult RunApplication(const char* form_template,
+                         std::function<void(app::Form1&)> during_run = {}) {
   app::ApplicationClass application(form_template);
   bool run_raised = false;
   application.AddHandler(ui::ApplicationEvent::kRun, [&](ui::ApplicationEventData&) {
     run_raised = true;
     return false;  // let the application's own handler run the loop
   });
-  if (during_run) QTimer::singleShot(0, during_run);
+  if (during_run) QTimer::singleShot(0, [&] { during_run(*application.main_form()); });
   // A form that never closes would hang the test: close it after a while and say so.
   bool timed_out = false;
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [&] {
     timed_out = true;
-    if (app::main_form != nullptr && app::main_form->HasWindow()) {
-      Window(app::main_form)->close();
+    if (application.main_form() != nullptr && application.main_form()->HasWindow()) {
+      Window(application.main_form())->close();
     }
   });
   guard.start(20000);
   const int code = application.RunEvents();
-  return {timed_out ? 99 : code, run_raised};
+  return {timed_out ? 99 : code, run_raised, application.main_form() == nullptr};
 }
 
 }  // namespace
@@ -83,13 +85,10 @@ class FormTest : public QObject {
     recorder_ = std::make_unique<MessageRecorder>();
   }
 
-  void cleanup() {
-    app::DestroyMainForm();
-    recorder_.reset();
-  }
+  void cleanup() { recorder_.reset(); }
 
   void opensCentredOnTheWorkAreaWithFocusInTheUserBox() {
-    Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = Window(form)->frameGeometry();
     QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= 1, "not centred horizontally");
@@ -102,7 +101,7 @@ class FormTest : public QObject {
   }
 
   void showsTheTemplatesTextsFontsAndMaskedPassword() {
-    Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QCOMPARE(Window(form)->windowTitle(), QStringLiteral("Quastor"));
     QCOMPARE(Window(form)->minimumSize(), Window(form)->maximumSize());  // fixed size
     QVERIFY(!(Window(form)->windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -157,7 +156,7 @@ class FormTest : public QObject {
   void startFollowsBothBoxes() {
     QFETCH(QStringList, steps);
     QFETCH(bool, enabled);
-    Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     for (const QString& step : steps) {
       QLineEdit* box = step.startsWith('u') ? Edit(form->textb_user) : Edit(form->textb_passwort);
       const QString argument = step.mid(2);
@@ -187,7 +186,7 @@ class FormTest : public QObject {
   void enterPressesStartOnlyWhileItIsEnabled() {
     QFETCH(bool, in_password_box);
     QFETCH(bool, with_password);
-    Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), "dba");
     if (with_password) QTest::keyClicks(Edit(form->textb_passwort), "falsch");
     QTest::keyClick(in_password_box ? Edit(form->textb_passwort) : Edit(form->textb_user),
@@ -199,7 +198,7 @@ class FormTest : public QObject {
       QCOMPARE(recorder_->messages()[0].text,
                QString::fromStdString(app::ConnectFailureMessage(
                    {app::ReportOutcomeKind::kSetUpFault, "IM002"}, "BrimselN", 30)));
-      QCOMPARE(recorder_->messages()[0].owner, form);
+      QCOMPARE(recorder_->messages()[0].owner, form.get());
       QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
       QCOMPARE(Edit(form->textb_user)->text(), QStringLiteral("dba"));
       QVERIFY(!Button(form->cb_start)->isEnabled());
@@ -210,7 +209,7 @@ class FormTest : public QObject {
   }
 
   void tabCyclesThroughTheInputsOnly() {
-    Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), "dba");
     QTest::keyClicks(Edit(form->textb_passwort), "x");  // enables Start, so it takes the focus too
     Edit(form->textb_user)->setFocus();
@@ -225,7 +224,7 @@ class FormTest : public QObject {
   }
 
   void escapeLeavesTheFormOpen() {
-    Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), "dba");
     QTest::keyClick(Edit(form->textb_user), Qt::Key_Escape);
     QCoreApplication::processEvents();
@@ -235,15 +234,15 @@ class FormTest : public QObject {
   }
 
   void closingTheWindowEndsWithExitCodeZero() {
-    const RunResult result = RunApplication("ID_Form1", [] {
-      QTest::keyClicks(Edit(app::main_form->textb_user), "dba");
-      QTest::keyClicks(Edit(app::main_form->textb_passwort), "geheim");
-      Window(app::main_form)->close();  // what the title bar's close button does
+    const RunResult result = RunApplication("ID_Form1", [](app::Form1& form) {
+      QTest::keyClicks(Edit(form.textb_user), "dba");
+      QTest::keyClicks(Edit(form.textb_passwort), "geheim");
+      Window(&form)->close();  // what the title bar's close button does
     });
     QCOMPARE(result.exit_code, 0);
     QVERIFY(result.run_event_raised);
     QVERIFY(recorder_->messages().empty());
-    QVERIFY(app::main_form == nullptr);
+    QVERIFY(result.form_gone);
   }
 
   void formThatCannotBeCreatedEndsWithMinusOne() {
@@ -251,7 +250,7 @@ class FormTest : public QObject {
     QCOMPARE(result.exit_code, -1);
     QVERIFY(!result.run_event_raised);
     QVERIFY(recorder_->messages().empty());
-    QVERIFY(app::main_form == nullptr);
+    QVERIFY(result.form_gone);
   }
 
   void missingDataSourceOrDesktopIsShownAndEnds_data() {

@@ -1,6 +1,5 @@
 #include "gui_fixture.h"
 
-#include "app/application.h"
 #include "app/form1.h"
 #include "app/form1_template.h"
 
@@ -64,9 +63,9 @@ void GuiSandbox::SetDesktopExists(bool exists) const {
   }
 }
 
-app::Form1* OpenActiveMainForm() {
-  app::Form1* form = app::CreateMainForm();
-  if (form == nullptr) return nullptr;
+std::unique_ptr<app::Form1> OpenActiveMainForm() {
+  auto form = std::make_unique<app::Form1>();
+  if (!form->Create("ID_Form1")) return nullptr;
   QApplication::setActiveWindow(Window(form));
   if (!QTest::qWaitForWindowActive(Window(form))) qWarning("form not active");
   return form;

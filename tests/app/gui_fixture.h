@@ -35,6 +35,10 @@ constexpr const char kBrimselTables[] =
 
 // The Qt widgets behind the form and its controls.
 inline QDialog* Window(const ui::WModelessDialog* form) { return ui::qt::DialogOf(*form); }
+template <typename Form>
+QDialog* Window(const std::unique_ptr<Form>& form) {
+  return Window(form.get());
+}
 inline QLineEdit* Edit(const std::unique_ptr<ui::WTextBox>& box) {
   return ui::qt::WidgetOf<QLineEdit>(*box);
 }
@@ -95,8 +99,9 @@ class GuiSandbox {
   ui::PlatformScope platform_in_use_{&platform_};
 };
 
-// Creates the main form as the program does and waits until its window is active, so that
-// keys typed in the test reach it; null when the form cannot be created.
-app::Form1* OpenActiveMainForm();
+// Creates the main form as the program does, outside an application, and waits until its
+// window is active, so that keys typed in the test reach it; null when the form cannot be
+// created.
+std::unique_ptr<app::Form1> OpenActiveMainForm();
 
 }  // namespace quastor::test

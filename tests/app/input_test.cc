@@ -1,7 +1,6 @@
 // What the two boxes hand on, in-process against a real PostgreSQL through psqlODBC: where the
 // focus is after a failed Start, however "Start" was pressed; the typed texts in the locale's
 // character set, never replaced; the text read from a box ending at its first NUL.
-#include "app/application.h"
 #include "app/form1.h"
 #include "build_settings.h"
 #include "gui_fixture.h"
@@ -59,13 +58,13 @@ void TypeLogin(const QString& user, const QString& password) {
 // How "Start" is pressed.
 enum class Press { kReturnInPassword, kMouseClick, kSpaceOnButton };
 
-void PressStart(app::Form1* form, Press press) {
+void PressStart(app::Form1& form, Press press) {
   switch (press) {
     case Press::kReturnInPassword:
       PressKey(Qt::Key_Return);
       break;
     case Press::kMouseClick:
-      QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
+      QTest::mouseClick(Button(form.cb_start), Qt::LeftButton);
       break;
     case Press::kSpaceOnButton:
       PressKey(Qt::Key_Tab);
@@ -106,10 +105,7 @@ class InputTest : public QObject {
     recorder_ = std::make_unique<MessageRecorder>();
   }
 
-  void cleanup() {
-    app::DestroyMainForm();
-    recorder_.reset();
-  }
+  void cleanup() { recorder_.reset(); }
 
   // Disabling the pressed button moves the focus on, to the user name with its text
   // selected; the next password would replace the name, in clear.
@@ -122,10 +118,10 @@ class InputTest : public QObject {
   void focusInTheEmptiedPasswordBoxAfterAFailedStart() {
     QFETCH(Press, press);
     const std::string user = CreateRole("richtig");
-    app::Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     TypeLogin(QString::fromStdString(user), "falsch");
     QCOMPARE(QApplication::focusWidget(), Edit(form->textb_passwort));
-    PressStart(form, press);
+    PressStart(*form, press);
 
     QCOMPARE(recorder_->messages().size(), size_t{1});
     QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kConnectFailedMessage));
@@ -175,7 +171,7 @@ class InputTest : public QObject {
     const std::string user = CreateRole(role_password.toStdString());
     ScopedLocale scoped(locale.constData());
     QVERIFY(scoped.ok());
-    app::Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     // Inserted as a paste would: a NUL is kept in the box.
     Edit(form->textb_user)->insert(QString::fromStdString(user) + user_tail);
     Edit(form->textb_passwort)->insert(typed_password);
@@ -199,7 +195,7 @@ class InputTest : public QObject {
     GuiSandbox::Instance().WriteUserOdbcIni({OdbcSandbox::SqliteDsn("brimsel.db", file)});
     ScopedLocale scoped(kLatin1Locale);
     QVERIFY(scoped.ok());
-    app::Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QCOMPARE(form->datasource_name.bytes(), std::string("brimsel.db"));
     TypeLogin("dba", QString::fromUtf8("p\u20ACsswort"));
     PressKey(Qt::Key_Return);
@@ -208,7 +204,7 @@ class InputTest : public QObject {
     QCOMPARE(recorder_->messages()[0].text, QString::fromUtf8(app::kConnectFailedMessage));
     QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
     QVERIFY(!Button(form->cb_start)->isEnabled());
-    QVERIFY(!form->transaction_1->IsConnected());
+    QVERIFY(!form->transaction_1()->IsConnected());
     QVERIFY(!QFile::exists(ReportPath()));
 
     // A text the locale can write still goes through: the login succeeds, and the empty file's

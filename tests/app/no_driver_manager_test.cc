@@ -3,7 +3,6 @@
 // source's driver, which an administrator would then look for in vain.
 #include "app/form1.h"
 #include "app/report_run.h"
-#include "db/odbc_driver.h"
 #include "report/report_file.h"
 #include "tests/db/platform_names.h"
 #include "tests/support/test_support.h"
@@ -19,11 +18,9 @@ namespace {
 TEST(NoDriverManager, TheRunEndsAsSuchAndWritesNothing) {
   const test::TempDir desktop;
   for (const char* library : {test::kMissingDriverManager, test::kLibraryWithoutOdbc}) {
-    const std::string saved = db::DriverManagerLibraryName();
-    db::SetDriverManagerLibraryName(library);
     ReportOutcome outcome;
     {
-      ReportRun run;
+      ReportRun run(library);
       ReportRunInput input;
       input.data_source = os::AnsiText("BrimselN");
       input.report_name = os::AnsiText("brimseln");
@@ -33,7 +30,6 @@ TEST(NoDriverManager, TheRunEndsAsSuchAndWritesNothing) {
       outcome = run.Run(std::move(input));
       run.Finish();
     }
-    db::SetDriverManagerLibraryName(saved);
     EXPECT_EQ(outcome.kind, ReportOutcomeKind::kNoDriverManager) << library;
     EXPECT_FALSE(std::filesystem::exists(desktop.File(report::kReportFileName))) << library;
   }

@@ -51,6 +51,17 @@ std::string ReadWhole(const std::string& path) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+// Asks `done` every `step` until it says yes or `limit` has passed; its last answer.
+bool PollUntil(const std::function<bool()>& done, Clock::duration limit,
+               Clock::duration step = std::chrono::milliseconds(20)) {
+  const Clock::time_point give_up = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(step);
+  }
+  return true;
+}
+
 // A TCP listener on the loopback that completes every handshake (the kernel does, from its
 // backlog) and never says a word: a hung server behind a firewall, as a client sees it.
 class SilentListener {
@@ -153,6 +164,18 @@ class ReportRunTest : public ::testing::Test {
                                timeout};
   }
 
+  // A fresh data source named after `prefix` for the test database at 127.0.0.1:`port`,
+  // where no server or a silent one listens.
+  static std::string AddDsnOnPort(const std::string& prefix, int port) {
+    const std::string name = quastor::test::UniqueName(prefix);
+    EXPECT_TRUE(OdbcSandbox::Instance().AddUserDsn({name,
+                                                    {{"Driver", "PostgreSQL ANSI"},
+                                                     {"Servername", "127.0.0.1"},
+                                                     {"Port", std::to_string(port)},
+                                                     {"Database", database_}}}));
+    return name;
+  }
+
   std::string ReportPath() const { return desktop_.File("BRMSKonf.dat"); }
 
   static PgServer* server_;
@@ -219,12 +242,7 @@ int ClosedPort() {
 // The causes psqlODBC folds into 08001 (native 101), told apart by libpq's text; each with the
 // driver's own words in the details and never the typed password.
 TEST_F(ReportRunTest, ConnectFailuresOfTheServerAreToldApartFromARefusedLogin) {
-  const std::string stopped = quastor::test::UniqueName("Stopped");
-  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({stopped,
-                                                  {{"Driver", "PostgreSQL ANSI"},
-                                                   {"Servername", "127.0.0.1"},
-                                                   {"Port", std::to_string(ClosedPort())},
-                                                   {"Database", database_}}}));
+  const std::string stopped = AddDsnOnPort("Stopped", ClosedPort());
   const std::string unknown_host = quastor::test::UniqueName("NoHost");
   ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({unknown_host,
                                                   {{"Driver", "PostgreSQL ANSI"},
@@ -289,12 +307,7 @@ TEST_F(ReportRunTest, ConnectFailuresAreToldApartInLibpqsGerman) {
   quastor::test::ScopedLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "de_DE.UTF-8 not found (LOCPATH)";
   quastor::test::ScopedEnv language("LANGUAGE", "de");
-  const std::string stopped = quastor::test::UniqueName("Gestoppt");
-  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({stopped,
-                                                  {{"Driver", "PostgreSQL ANSI"},
-                                                   {"Servername", "127.0.0.1"},
-                                                   {"Port", std::to_string(ClosedPort())},
-                                                   {"Database", database_}}}));
+  const std::string stopped = AddDsnOnPort("Gestoppt", ClosedPort());
   const std::string no_database = quastor::test::UniqueName("KeineDb");
   ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn(
       OdbcSandbox::PostgresDsn(no_database, *server_, "gibt_es_nicht")));
@@ -346,17 +359,16 @@ TEST_F(ReportRunTest, ReadFailuresAreToldByTheirCauseAndWriteNothing) {
 }
 
 bool WaitUntilLocked(const PgServer& server, const std::string& database) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (server.Exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_class c ON "
-                    "c.oid = l.relation WHERE c.relname = 'konfiguration' AND l.mode = "
-                    "'AccessExclusiveLock' AND l.granted) THEN RAISE EXCEPTION 'nicht da'; "
-                    "END IF; END $$;",
-                    database)) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+  return PollUntil(
+      [&] {
+        return server.Exec(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_class c ON "
+            "c.oid = l.relation WHERE c.relname = 'konfiguration' AND l.mode = "
+            "'AccessExclusiveLock' AND l.granted) THEN RAISE EXCEPTION 'nicht da'; "
+            "END IF; END $$;",
+            database);
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(100));
 }
 
 // Runs the report while another session holds a lock on DBA.Konfiguration, and does `meanwhile`
@@ -373,21 +385,20 @@ app::ReportOutcome RunAgainstALockedTable(const PgServer& server, const std::str
       "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
       "AND usename = '" +
       input.user.bytes() + "') THEN RAISE EXCEPTION 'nicht da'; END IF; END $$;";
-  auto run = std::make_shared<app::ReportRun>();
+  auto run = std::make_unique<app::ReportRun>();
   run->Start(std::move(input));
   bool blocked = false;
-  for (int attempt = 0; attempt < 200 && !blocked && !run->IsDone(); ++attempt) {
-    blocked = server.Exec(waiting, database);
-    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  PollUntil(
+      [&] {
+        if (run->IsDone()) return true;
+        blocked = server.Exec(waiting, database);
+        return blocked;
+      },
+      std::chrono::seconds(20), std::chrono::milliseconds(100));
   if (blocked) meanwhile();
-  const Clock::time_point began = Clock::now();
-  while (!run->IsDone() && Clock::now() - began < std::chrono::seconds(30)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!run->IsDone()) {
+  if (!PollUntil([&] { return run->IsDone(); }, std::chrono::seconds(30))) {
     ADD_FAILURE() << "the read did not end";
-    app::ReportRun::Abandon(run);
+    app::ReportRun::Abandon(std::move(run));
     return {};
   }
   app::ReportOutcome outcome = run->TakeOutcome();
@@ -432,12 +443,7 @@ TEST_F(ReportRunTest, AStatementTheServerCutsOffIsToldAsEndedByTheServer) {
 TEST_F(ReportRunTest, SilentServerEndsAtTheLoginTimeoutAsNoAnswer) {
   SilentListener listener;
   ASSERT_NE(listener.port(), 0);
-  const std::string name = quastor::test::UniqueName("Silent");
-  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({name,
-                                                  {{"Driver", "PostgreSQL ANSI"},
-                                                   {"Servername", "127.0.0.1"},
-                                                   {"Port", std::to_string(listener.port())},
-                                                   {"Database", database_}}}));
+  const std::string name = AddDsnOnPort("Silent", listener.port());
   app::ReportRun run;
   const Clock::time_point began = Clock::now();
   const app::ReportOutcome outcome = run.Run(Input(name, "richtig", 2));
@@ -451,26 +457,16 @@ TEST_F(ReportRunTest, SilentServerEndsAtTheLoginTimeoutAsNoAnswer) {
 TEST_F(ReportRunTest, AConnectToASilentServerIsConnectingUntilItEndsCancelOrNot) {
   SilentListener listener;
   ASSERT_NE(listener.port(), 0);
-  const std::string name = quastor::test::UniqueName("Silent");
-  ASSERT_TRUE(OdbcSandbox::Instance().AddUserDsn({name,
-                                                  {{"Driver", "PostgreSQL ANSI"},
-                                                   {"Servername", "127.0.0.1"},
-                                                   {"Port", std::to_string(listener.port())},
-                                                   {"Database", database_}}}));
-  auto run = std::make_shared<app::ReportRun>();
+  const std::string name = AddDsnOnPort("Silent", listener.port());
+  auto run = std::make_unique<app::ReportRun>();
   run->Start(Input(name, "richtig", 2));
-  const Clock::time_point began = Clock::now();
-  while (!run->IsConnecting() && !run->IsDone() &&
-         Clock::now() - began < std::chrono::seconds(10)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  PollUntil([&] { return run->IsConnecting() || run->IsDone(); }, std::chrono::seconds(10),
+            std::chrono::milliseconds(10));
   ASSERT_TRUE(run->IsConnecting());
   run->Cancel();
   EXPECT_TRUE(run->IsConnecting());
-  while (!run->IsDone() && Clock::now() - began < std::chrono::seconds(2 + 20)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(run->IsDone()) << "the connect did not end at its login timeout";
+  ASSERT_TRUE(PollUntil([&] { return run->IsDone(); }, std::chrono::seconds(2 + 20)))
+      << "the connect did not end at its login timeout";
   EXPECT_FALSE(run->IsConnecting());
   run->TakeOutcome();
   run->Finish();
@@ -482,18 +478,15 @@ TEST_F(ReportRunTest, CancelEndsAReadBlockedByAnotherSessionsLockAndWritesNothin
   LockHolder lock(*server_, database_, "dba.konfiguration");
   ASSERT_TRUE(WaitUntilLocked(*server_, database_));
 
-  auto run = std::make_shared<app::ReportRun>();
+  auto run = std::make_unique<app::ReportRun>();
   run->Start(Input(AddPostgresDsn(), "richtig"));
   // Give the worker time to connect and run into the lock.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_FALSE(run->IsDone()) << "the read should wait for the lock";
   EXPECT_FALSE(run->IsConnecting()) << "a read is cancelled, not left to itself";
   run->Cancel();
-  const Clock::time_point cancelled = Clock::now();
-  while (!run->IsDone() && Clock::now() - cancelled < std::chrono::seconds(20)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(run->IsDone()) << "SQLCancel did not end the blocked read";
+  ASSERT_TRUE(PollUntil([&] { return run->IsDone(); }, std::chrono::seconds(20)))
+      << "SQLCancel did not end the blocked read";
   EXPECT_EQ(run->TakeOutcome().kind, ReportOutcomeKind::kCancelled);
   run->Finish();
   EXPECT_EQ(ReadWhole(ReportPath()), "alter Bericht\r\n");

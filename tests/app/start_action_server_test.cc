@@ -4,7 +4,6 @@
 // To stop it at the right moment, a second session holds a lock on dba.einstellungen: the
 // program's first query waits for it right after the login, and the server is stopped once the
 // program's session is seen waiting. Both queries then meet a server that is gone.
-#include "app/application.h"
 #include "app/form1.h"
 #include "gui_fixture.h"
 #include "tests/support/test_support.h"
@@ -84,8 +83,8 @@ class StartActionServerTest : public QObject {
                             "watcher", ClusterScript(), QString::fromStdString(state_.path())});
     QVERIFY(watcher_.waitForStarted());
 
-    app::Form1* form = app::CreateMainForm();
-    QVERIFY(form != nullptr);
+    auto form = std::make_unique<app::Form1>();
+    QVERIFY(form->Create("ID_Form1"));
     QTest::keyClicks(Edit(form->textb_user), "anwender");
     QTest::keyClicks(Edit(form->textb_passwort), "richtig");
     QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
@@ -100,9 +99,8 @@ class StartActionServerTest : public QObject {
     QCOMPARE(ReadFile(report), old_report);
     QCOMPARE(QDir(GuiSandbox::Instance().desktop()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"BRMSKonf.dat"});
-    QVERIFY(!form->transaction_1->IsConnected());
+    QVERIFY(!form->transaction_1()->IsConnected());
     QTRY_VERIFY(!form->HasWindow());
-    app::DestroyMainForm();
   }
 
  private:

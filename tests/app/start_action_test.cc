@@ -87,7 +87,6 @@ class StartActionTest : public QObject {
   }
 
   void cleanup() {
-    app::DestroyMainForm();
     recorder_.reset();
     server_.Exec("ALTER ROLE " + user_ + " RESET ALL;");
   }
@@ -99,14 +98,15 @@ class StartActionTest : public QObject {
       bool queries_open = false;
       quastor::test::ShownMessage message{};
     } at_message;
+    app::ApplicationClass application;
     const ui::MessageOperationScope state_at_message(
         [&](const ui::WModelessDialog* owner, unsigned style, const std::string& caption,
             const std::string& text, const std::string& details) {
-          app::Form1* form = app::main_form;
+          app::Form1* form = application.main_form();
           at_message.file_written = QFile::exists(ReportPath());
-          at_message.connected = form->transaction_1->IsConnected();
+          at_message.connected = form->transaction_1()->IsConnected();
           at_message.queries_open =
-              form->query_einstellungen->IsOpen() && form->query_konfiguration->IsOpen();
+              form->query_einstellungen()->IsOpen() && form->query_konfiguration()->IsOpen();
           at_message.message = {owner, style, QString::fromStdString(caption),
                                 QString::fromStdString(text), QString::fromStdString(details)};
           return ui::kIdOk;
@@ -115,16 +115,15 @@ class StartActionTest : public QObject {
     bool closed_after_click = false;
     bool disconnected_after_click = false;
     bool form_open_after_click = false;
-    app::ApplicationClass application;
     QTimer::singleShot(0, [&] {
-      app::Form1* form = app::main_form;
+      app::Form1* form = application.main_form();
       QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
       QTest::keyClicks(Edit(form->textb_passwort), "richtig");
       QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
       // The close is only requested: the handler has returned and the form is still there.
       closed_after_click =
-          !form->query_einstellungen->IsOpen() && !form->query_konfiguration->IsOpen();
-      disconnected_after_click = !form->transaction_1->IsConnected();
+          !form->query_einstellungen()->IsOpen() && !form->query_konfiguration()->IsOpen();
+      disconnected_after_click = !form->transaction_1()->IsConnected();
       form_open_after_click = form->HasWindow();
     });
     const int exit_code = application.RunEvents();
@@ -141,7 +140,7 @@ class StartActionTest : public QObject {
     QVERIFY(closed_after_click);
     QVERIFY(disconnected_after_click);
     QVERIFY(form_open_after_click);
-    QVERIFY(app::main_form == nullptr);
+    QVERIFY(application.main_form() == nullptr);
     QCOMPARE(ReportTextOf(ReadFile(ReportPath())),
              QByteArray("brimseln\nVersion;7.4.2\nOrt;Kassel\n\n") + kKonfigurationLines);
   }
@@ -160,7 +159,7 @@ class StartActionTest : public QObject {
     QByteArray attachment_bytes;
     app::ApplicationClass application;
     QTimer::singleShot(0, [&] {
-      app::Form1* form = app::main_form;
+      app::Form1* form = application.main_form();
       form->mail_operations.hand_to_mail_program = [&](const quastor::os::MailDraft& draft,
                                                        std::uintptr_t) {
         handed = draft;
@@ -177,7 +176,7 @@ class StartActionTest : public QObject {
     const int exit_code = application.RunEvents();
 
     QCOMPARE(exit_code, 0);
-    QVERIFY(app::main_form == nullptr);
+    QVERIFY(application.main_form() == nullptr);
     QCOMPARE(offered, std::vector<std::string>{std::string(app::kReportWrittenMessage) +
                                                quastor::build::kReportEmail + ". [" +
                                                app::kCreateMailButton + "]"});
@@ -193,7 +192,7 @@ class StartActionTest : public QObject {
   }
 
   void wrongPasswordThenRetry() {
-    app::Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
     QTest::keyClicks(Edit(form->textb_passwort), "falsch");
     QTest::keyClick(Edit(form->textb_passwort), Qt::Key_Return);
@@ -203,11 +202,11 @@ class StartActionTest : public QObject {
     QCOMPARE(failure.text, QString::fromUtf8(app::kConnectFailedMessage));
     QCOMPARE(failure.caption, QStringLiteral("Quastor - Fehler"));
     QCOMPARE(failure.style, ui::kMbOk | ui::kMbIconStop);
-    QCOMPARE(failure.owner, form);
+    QCOMPARE(failure.owner, form.get());
     QVERIFY(Edit(form->textb_passwort)->text().isEmpty());
     QCOMPARE(Edit(form->textb_user)->text(), QString::fromStdString(user_));
     QVERIFY(!Button(form->cb_start)->isEnabled());
-    QVERIFY(!form->transaction_1->IsConnected());
+    QVERIFY(!form->transaction_1()->IsConnected());
     QVERIFY(!QFile::exists(ReportPath()));
     QCoreApplication::processEvents();
     QVERIFY(form->HasWindow());
@@ -233,7 +232,7 @@ class StartActionTest : public QObject {
                              "GRANT SELECT ON ALL TABLES IN SCHEMA dba TO \"" +
                              padded + "\";",
                          database_));
-    app::Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(padded));
     QTest::keyClicks(Edit(form->textb_passwort), "gepolstert");
     QTest::keyClick(Edit(form->textb_passwort), Qt::Key_Return);
@@ -245,7 +244,7 @@ class StartActionTest : public QObject {
 
   void missingSettingsTableStillGivesTheReport() {
     QVERIFY(server_.Exec("DROP TABLE dba.einstellungen;", database_));
-    app::Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
     QTest::keyClicks(Edit(form->textb_passwort), "richtig");
     QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
@@ -315,7 +314,7 @@ class StartActionTest : public QObject {
     const QByteArray old_report = "0123456789abcdef0123456789abcdef\r\nbrimseln\r\nalt\r\n";
     QVERIFY(quastor::test::WriteFile(ReportPath().toStdString(), old_report.toStdString()));
 
-    app::Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
     QTest::keyClicks(Edit(form->textb_passwort), "richtig");
     QTest::mouseClick(Button(form->cb_start), Qt::LeftButton);
@@ -323,7 +322,7 @@ class StartActionTest : public QObject {
     QCOMPARE(recorder_->messages().size(), size_t{1});
     QCOMPARE(recorder_->messages()[0].text, message);
     QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconStop);
-    QCOMPARE(recorder_->messages()[0].owner, form);
+    QCOMPARE(recorder_->messages()[0].owner, form.get());
     // The driver's own words for support, under the call that failed.
     QVERIFY2(recorder_->messages()[0].details.startsWith("Lesen der Tabelle DBA."),
              qPrintable(recorder_->messages()[0].details));
@@ -331,19 +330,19 @@ class StartActionTest : public QObject {
              qPrintable(recorder_->messages()[0].details));
     // The session that ends while the cursors are read fails a fetch after rows had come (both
     // cursors share the session); the others fail the statement itself.
-    QCOMPARE(form->query_einstellungen->ReadFailed() || form->query_konfiguration->ReadFailed(),
+    QCOMPARE(form->query_einstellungen()->ReadFailed() || form->query_konfiguration()->ReadFailed(),
              fetchAsItGoes);
     QCOMPARE(ReadFile(ReportPath()), old_report);
     QCOMPARE(QDir(GuiSandbox::Instance().desktop()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"BRMSKonf.dat"});
-    QVERIFY(!form->query_einstellungen->IsOpen());
-    QVERIFY(!form->query_konfiguration->IsOpen());
-    QVERIFY(!form->transaction_1->IsConnected());
+    QVERIFY(!form->query_einstellungen()->IsOpen());
+    QVERIFY(!form->query_konfiguration()->IsOpen());
+    QVERIFY(!form->transaction_1()->IsConnected());
     QTRY_VERIFY(!form->HasWindow());
   }
 
   void desktopGoneBeforeWritingShowsTheFailureAndStillCloses() {
-    app::Form1* form = OpenActiveMainForm();
+    const auto form = OpenActiveMainForm();
     GuiSandbox::Instance().SetDesktopExists(false);
     QTest::keyClicks(Edit(form->textb_user), QString::fromStdString(user_));
     QTest::keyClicks(Edit(form->textb_passwort), "richtig");
@@ -357,7 +356,7 @@ class StartActionTest : public QObject {
              qPrintable(recorder_->messages()[0].details));
     QCOMPARE(recorder_->messages()[0].style, ui::kMbOk | ui::kMbIconStop);
     QVERIFY(!QFile::exists(ReportPath()));
-    QVERIFY(!form->transaction_1->IsConnected());
+    QVERIFY(!form->transaction_1()->IsConnected());
     QTRY_VERIFY(!form->HasWindow());
   }
 

@@ -161,13 +161,16 @@ TEST_P(QueryTest, PiecewiseReadOfALongValueLogsNothing) {
   ASSERT_TRUE(query_.Open());
   bool truncation_told = false;
   std::vector<std::string> logged;
-  db::SetOdbcDiagnosticsSink([&](const db::OdbcCallRecord& call) {
-    truncation_told = truncation_told || call.HasSqlState("01004");
-    for (std::string& line : db::OdbcLogLines(call)) logged.push_back(std::move(line));
-  });
-  const bool moved = query_.MoveFirst();
-  const std::size_t length = Text(query_.GetValue(1)).size();
-  db::SetOdbcDiagnosticsSink({});
+  bool moved = false;
+  std::size_t length = 0;
+  {
+    const db::ScopedOdbcDiagnosticsSink listener([&](const db::OdbcCallRecord& call) {
+      truncation_told = truncation_told || call.HasSqlState("01004");
+      for (std::string& line : db::OdbcLogLines(call)) logged.push_back(std::move(line));
+    });
+    moved = query_.MoveFirst();
+    length = Text(query_.GetValue(1)).size();
+  }
   ASSERT_TRUE(moved);
   EXPECT_EQ(length, 10'000U);
   EXPECT_TRUE(truncation_told) << "the driver read the value in one piece";

@@ -123,17 +123,10 @@ TEST(IsValueConversionFailureTest, OnlyClass22WithoutEncodingErrors) {
 }
 
 // The name of a library that does not exist takes the real loading path to its failure.
-class MissingDriverManagerTest : public testing::Test {
- protected:
-  void SetUp() override { SetDriverManagerLibraryName(test::kMissingDriverManager); }
-  void TearDown() override { SetDriverManagerLibraryName(saved_); }
-  const std::string saved_ = DriverManagerLibraryName();
-};
+TEST(MissingDriverManagerTest, EveryStepFailsQuietlyWithoutHandles) {
+  EXPECT_EQ(WODBCDriver::Acquire(nullptr, test::kMissingDriverManager), nullptr);
 
-TEST_F(MissingDriverManagerTest, EveryStepFailsQuietlyWithoutHandles) {
-  EXPECT_EQ(WODBCDriver::Acquire(), nullptr);
-
-  WODBCTransaction transaction;
+  WODBCTransaction transaction(test::kMissingDriverManager);
   WQuery query;
   query.SetSQL("SELECT 1");
   query.Bind(transaction);
@@ -174,16 +167,15 @@ TEST_F(MissingDriverManagerTest, EveryStepFailsQuietlyWithoutHandles) {
 // A library that loads but lacks the ODBC entry points: each call is a failed call that names
 // the missing function, and is told to the sink.
 TEST(MissingEntryPointTest, IsAFailedCallThatSaysWhichFunctionIsMissing) {
-  const std::string saved = DriverManagerLibraryName();
-  SetDriverManagerLibraryName(test::kLibraryWithoutOdbc);
   std::vector<std::string> told;
-  SetOdbcDiagnosticsSink([&](const OdbcCallRecord& call) {
-    told.push_back(std::string(call.function) + ": " + call.diagnostics.at(0).message);
-  });
-  WODBCTransaction transaction;
-  const bool set_up = transaction.SetUpODBC();
-  SetOdbcDiagnosticsSink({});
-  SetDriverManagerLibraryName(saved);
+  WODBCTransaction transaction(test::kLibraryWithoutOdbc);
+  bool set_up = false;
+  {
+    const ScopedOdbcDiagnosticsSink listener([&](const OdbcCallRecord& call) {
+      told.push_back(std::string(call.function) + ": " + call.diagnostics.at(0).message);
+    });
+    set_up = transaction.SetUpODBC();
+  }
 
   EXPECT_FALSE(set_up);
   EXPECT_TRUE(transaction.HasDriver()) << "the library itself loads";

@@ -371,16 +371,13 @@ TEST(MissingDriverManager, TheOdbcIniFilesDecide) {
   OdbcSandbox& sandbox = OdbcSandbox::Instance();
   ASSERT_TRUE(sandbox.WriteSystemIni({}));
   ASSERT_TRUE(sandbox.WriteUserIni(Sections({"BrimselN"})));
-  const std::string real_name = DriverManagerLibraryName();
-  SetDriverManagerLibraryName("libquastor-no-such-driver-manager.so.2");
-  WODBCTransaction transaction;
+  WODBCTransaction transaction("libquastor-no-such-driver-manager.so.2");
   EXPECT_FALSE(transaction.SetUpODBC());
   std::string name = "unchanged";
   std::string description;
   EXPECT_FALSE(transaction.DataSources(name, description, true));
   EXPECT_EQ(name, "unchanged");
   EXPECT_EQ(Locate(transaction), "brimseln");
-  SetDriverManagerLibraryName(real_name);
 }
 
 class DesktopFolder : public ::testing::Test {

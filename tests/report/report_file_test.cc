@@ -83,6 +83,14 @@ class WriteReportFileContentTest : public ::testing::Test {
 
   QStringList Entries() const { return test_files::Entries(folder_.path()); }
 
+  // The report as a link to an old report in `elsewhere`; the link's target.
+  QString LinkReportToAnOldOne(const QTemporaryDir& elsewhere) const {
+    const QString target = elsewhere.filePath("report.dat");
+    test_files::WriteAll(target, "old report\r\n");
+    EXPECT_TRUE(QFile::link(target, ReportPath()));
+    return target;
+  }
+
   QTemporaryDir folder_;
 };
 
@@ -201,14 +209,13 @@ TEST_F(WriteReportFileContentTest, ATemporaryFileStillBeingWrittenStays) {
   EXPECT_EQ(Entries(), QStringList{kReportFileName});
 }
 
-TEST_F(WriteReportFileContentTest, AKilledWriteLeavesOnlyAHiddenLeftoverAndTheOldReport) {
-  test_files::WriteAll(ReportPath(), "old report\r\n");
-  const std::string desktop = Desktop();
+// Writes the large report over the one in `desktop` in a child process that is killed halfway
+// through the file, digest line and all already written; a failure unless the kill ended it.
+::testing::AssertionResult KillWriteHalfway(const std::string& desktop) {
   const std::string new_bytes = ReportFileBytes(os::AnsiText(LargeReportText()));
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return ::testing::AssertionFailure() << "fork failed";
   if (child == 0) {
-    // Killed halfway through the file, digest line and all already written.
     ReplaceFileWhole(desktop, kReportFileName, [&new_bytes](const ByteSink& sink) {
       sink(std::string_view(new_bytes).substr(0, new_bytes.size() / 2));
       std::raise(SIGKILL);
@@ -217,8 +224,16 @@ TEST_F(WriteReportFileContentTest, AKilledWriteLeavesOnlyAHiddenLeftoverAndTheOl
     ::_exit(0);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  if (::waitpid(child, &status, 0) != child) return ::testing::AssertionFailure() << "no child";
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+    return ::testing::AssertionFailure() << "status " << status;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(WriteReportFileContentTest, AKilledWriteLeavesOnlyAHiddenLeftoverAndTheOldReport) {
+  test_files::WriteAll(ReportPath(), "old report\r\n");
+  ASSERT_TRUE(KillWriteHalfway(Desktop()));
 
   QStringList visible;
   QStringList hidden;
@@ -250,9 +265,7 @@ TEST_F(WriteReportFileContentTest, PermissionsOfANewAndOfAReplacedReport) {
 TEST_F(WriteReportFileContentTest, AReportThatIsALinkIsWrittenWhereItLeads) {
   QTemporaryDir elsewhere;
   ASSERT_TRUE(elsewhere.isValid());
-  const QString target = elsewhere.filePath("report.dat");
-  test_files::WriteAll(target, "old report\r\n");
-  ASSERT_TRUE(QFile::link(target, ReportPath()));
+  const QString target = LinkReportToAnOldOne(elsewhere);
   ASSERT_TRUE(WriteReportFileContent(os::NativePath(Desktop()), os::AnsiText("brimseln\n\n")));
   EXPECT_TRUE(QFileInfo(ReportPath()).isSymLink());
   EXPECT_EQ(test_files::ReadAll(target), ReportFileBytes(os::AnsiText("brimseln\n\n")));
@@ -263,28 +276,12 @@ TEST_F(WriteReportFileContentTest, AReportThatIsALinkIsWrittenWhereItLeads) {
 TEST_F(WriteReportFileContentTest, ALeftoverBesideALinksTargetIsRemovedByTheNextRun) {
   QTemporaryDir elsewhere;
   ASSERT_TRUE(elsewhere.isValid());
-  const QString target = elsewhere.filePath("report.dat");
-  test_files::WriteAll(target, "old report\r\n");
-  ASSERT_TRUE(QFile::link(target, ReportPath()));
+  const QString target = LinkReportToAnOldOne(elsewhere);
   // The target's neighbours that are not this program's temporary files.
   const QStringList neighbours = {".BRMSKonf.dat.partial", ".report.dat.part-abc123",
                                   "BRMSKonf.dat.part-abc123"};
   for (const QString& name : neighbours) test_files::WriteAll(elsewhere.filePath(name), "not ours");
-  const std::string desktop = Desktop();
-  const std::string new_bytes = ReportFileBytes(os::AnsiText(LargeReportText()));
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ReplaceFileWhole(desktop, kReportFileName, [&new_bytes](const ByteSink& sink) {
-      sink(std::string_view(new_bytes).substr(0, new_bytes.size() / 2));
-      std::raise(SIGKILL);
-      return true;
-    });
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  ASSERT_TRUE(KillWriteHalfway(Desktop()));
   const QStringList after_kill = test_files::Entries(elsewhere.path());
   ASSERT_EQ(after_kill.size(), neighbours.size() + 2) << after_kill.join(' ').toStdString();
   EXPECT_EQ(test_files::ReadAll(target), "old report\r\n");
