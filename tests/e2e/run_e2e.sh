@@ -119,7 +119,7 @@ adapter_read_box_texts() {
 adapter_start_diagnosis() {
   local alive=no
   program_runs && alive=yes
-  echo "program still running: $alive"
+  diagnosis="program still running: $alive"
 }
 # Under ISO-8859-1 the report is in the locale's character set, as the ANSI code page is: the
 # lines after the digest are the expected ones in ISO-8859-1 (the comparison with the UTF-8 bytes

@@ -23,7 +23,7 @@
 #                                    among them, into $texts; false when the platform's run cannot
 #                                    read them
 #   adapter_start_diagnosis          what the program and its platform did, for a form that
-#                                    never came
+#                                    never came, into $diagnosis
 #   adapter_report_is_expected       true when $report_file holds the expected bytes
 # The scenarios shared: report, retry, retry-click, retry-space, odbc-log, no-datasource,
 # no-answer, close-connecting, close-reading, driver-missing, server-stopped (described in
@@ -88,8 +88,10 @@ expect_box_before_the_form() {
 # Waits for the form (a first start in a Wine prefix is slow) and gives it the keyboard; its
 # window in $form. A form that never comes is a start failure.
 wait_for_the_form() {
-  wait_until 60 window_count_reaches '^Quastor$' 1 ||
-    start_failed "the form did not appear ($(adapter_start_diagnosis))"
+  if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
+    adapter_start_diagnosis
+    start_failed "the form did not appear ($diagnosis)"
+  fi
   form=$(visible_windows '^Quastor$' | head -1)
   focus "$form"
 }

@@ -141,7 +141,7 @@ adapter_start_diagnosis() {
     wait "$quastor_pid" && state="ended with 0" || state="ended with $?"
     quastor_pid=""
   fi
-  echo "the program $state; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';')"
+  diagnosis="the program $state; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';')"
 }
 adapter_report_is_expected() { e2e_report_is_expected "$report_file" "$golden"; }
 
