@@ -426,11 +426,21 @@ quastor_helpers() {
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [ "$pid" != "${quastor_pid:-}" ] || continue
-    tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "QUASTOR_TEST_HANG_RECORD=$hang_record" || continue
-    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    started_by_quastor "$environ" || continue
+    echo "$pid $( { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
   done
 }
 no_quastor_helpers() { [ -z "$(quastor_helpers)" ]; }
+started_by_quastor() { { tr '\0' '\n' <"$1"; } 2>/dev/null | grep -qxF "QUASTOR_TEST_HANG_RECORD=$hang_record"; }
+# The pid of the program's helper named $1 that runs now: found by its name first, as reading
+# every process's environment takes seconds on a loaded machine.
+running_helper() {
+  local pid
+  for pid in $(pgrep -x "$1"); do
+    started_by_quastor "/proc/$pid/environ" && echo "$pid" && return 0
+  done
+  return 1
+}
 # Gone, or ended and not yet reaped by init.
 not_running() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
@@ -468,8 +478,9 @@ case "$scenario" in
         [ "$(cat "$work/shown-on-bus")" = "file://$desktop/BRMSKonf.dat" ] ||
           fail "the file manager on the bus was asked for: $(cat "$work/shown-on-bus")"
         if [ "$scenario" = mail-none-dbus-silent-close ]; then
+          dbus_send=$(running_helper dbus-send) || fail "no dbus-send runs while the file manager does not answer"
           expect_close_ends_the_handoff
-          quastor_helpers | grep -q ' dbus-send ' || fail "dbus-send ended before the program: the program waited for it"
+          ! not_running "$dbus_send" || fail "dbus-send ended before the program: the program waited for it"
           # Ended at the bound, though the program is gone.
           wait_until 15 no_quastor_helpers || fail "left running: $(quastor_helpers)"
           [ ! -e "$shown_record" ] || fail "the folder was opened after the close"
