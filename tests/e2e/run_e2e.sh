@@ -413,7 +413,7 @@ press_in_the_success_box() {
   wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
   success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
   e2e_screenshot success-box
-  focus "$success_box"
+  settle_then_focus "$success_box"
   xdotool key "$1"
 }
 

@@ -13,6 +13,8 @@
 # The adapter sets beforehand:
 #   ui_wait            seconds to wait for a box, the report or the program's end
 #   gone_wait          seconds for a dismissed box to go
+#   settle_seconds, form_settle_seconds (optional)  how long a box, the form, takes to take its
+#                      keys after it is shown (settle_then_focus; 0.3 s unless set)
 #   type_delay         xdotool's delay between typed keys, in ms
 #   report_eol         the line end of the old report the close scenarios find
 #   box_text_readable  yes when Ctrl+C copies a message box's text (e2e_read_box_text)
@@ -93,7 +95,7 @@ wait_for_the_form() {
     start_failed "the form did not appear ($diagnosis)"
   fi
   form=$(visible_windows '^Quastor$' | head -1)
-  focus "$form"
+  settle_seconds=${form_settle_seconds:-${settle_seconds:-0.3}} settle_then_focus "$form"
 }
 
 # --- on the form ---

@@ -154,6 +154,13 @@ wait_for_window() {
 # Gives the window the keyboard (no window manager here).
 # Bounded: a window that never takes the focus (gone, or its program hung) fails the test.
 focus() { timeout 20 xdotool windowfocus --sync "$1" || fail "window $1 did not take the focus"; }
+# A window just shown takes its keys after a moment: the toolkit activates it after the X focus
+# (Qt defers its focus-in), and a key that comes first misses the window's shortcuts (seen: Alt+E
+# lost in the success box on a loaded machine). Nothing on the screen tells that moment.
+settle_then_focus() {
+  sleep "${settle_seconds:-0.3}"
+  focus "$1"
+}
 
 # Saves the screen as $QUASTOR_SCREENSHOTS/<scenario>-<name>.png when that folder is asked for.
 e2e_screenshot() {
@@ -170,7 +177,7 @@ dismiss_box() {
   local title=$1 count=$2 seconds=$3 shot=${4:-box}
   wait_for_window "$title" "$count" "$seconds" "no message box '$title'"
   e2e_screenshot "$shot"
-  focus "$window"
+  settle_then_focus "$window"
   xdotool key Return
 }
 

@@ -123,7 +123,7 @@ if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
   fail "the form did not appear"
 fi
 form=$(visible_windows '^Quastor$' | head -1)
-focus "$form"
+settle_seconds=1 settle_then_focus "$form"
 xdotool type --delay 30 "$user"
 xdotool key Tab
 xdotool type --delay 30 "$password"

@@ -125,6 +125,9 @@ trap cleanup EXIT
 # --- the adapter of tests/e2e/shared_scenarios.sh ---
 ui_wait=60
 gone_wait=30
+# Wine's windows take their keys later than Qt's.
+settle_seconds=0.5
+form_settle_seconds=1
 type_delay=30
 report_eol=$'\r\n'
 # Wine 8's message box does not put its text on the clipboard on Ctrl+C as Windows does: its
@@ -422,7 +425,7 @@ case "$scenario" in
     wait_until 60 window_count_reaches '^Quastor$' 2 || fail "no success box"
     success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
     e2e_screenshot success-box
-    focus "$success_box"
+    settle_then_focus "$success_box"
     xdotool key alt+e
     wait_until 60 test -s "$mapi_record" || fail "the mail client's provider was not called"
     ;;
@@ -460,7 +463,7 @@ if [ -n "$mail_cause" ]; then
   [[ "$texts" == *"$mail_cause"* ]] || fail "the box says: $texts"
   [[ "$texts" == *"als Attachment (Anhang) an $QUASTOR_TEST_REPORT_EMAIL."* ]] || fail "the box lacks the address: $texts"
   [ "$(grep -c '^call=' "$mapi_record")" -eq 1 ] || fail "the provider was called again: $(cat "$mapi_record")"
-  focus "$other_box"
+  settle_then_focus "$other_box"
   xdotool key Return
 fi
 expect_clean_exit 60
