@@ -77,6 +77,8 @@
 #   mail-none-dbus-silent-close  the same, the form closed while the file manager does not
 #                  answer: the end within 5 s with 0, xdg-open never used, dbus-send ended at the
 #                  bound
+# The scenarios shared with the Windows program are written once, in shared_scenarios.sh; this
+# script is their adapter for the Qt program under Xvfb and holds the scenarios of Linux only.
 # The cluster of the CTest fixture is used when QUASTOR_TEST_PG_STATE names one; otherwise the
 # script starts its own. Everything it starts is stopped on the way out.
 set -euo pipefail
@@ -87,32 +89,48 @@ here=$(cd "$(dirname "$0")" && pwd)
 support="$here/../support"
 # shellcheck source=../support/e2e_common.sh
 . "$support/e2e_common.sh"
+# shellcheck source=shared_scenarios.sh
+. "$here/shared_scenarios.sh"
 
-work=$(mktemp -d /tmp/quastor-e2e.XXXXXX)
-chmod 755 "$work"
-xvfb_pid=""
-quastor_pid=""
+e2e_make_work quastor-e2e
 bus_pid=""
 file_manager_pid=""
-own_cluster=""
-listener_pid=""
-cleanup() {
-  [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null || true
+stop_desktop_helpers() {
   [ -s "$work/mail.pid" ] && kill "$(cat "$work/mail.pid")" 2>/dev/null || true
   [ -n "$file_manager_pid" ] && kill "$file_manager_pid" 2>/dev/null || true
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-  [ -n "${db:-}" ] && e2e_release_table_lock
-  e2e_cleanup
 }
+restore_steps=(stop_desktop_helpers)
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL ($scenario): $*" >&2
-  if [ -n "${DISPLAY:-}" ]; then
-    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "/tmp/quastor-e2e-$scenario-failure.png" || true
+# --- the adapter of shared_scenarios.sh ---
+ui_wait=30
+gone_wait=10
+type_delay=20
+report_eol=$'\n'
+box_text_readable=yes
+odbc_log_lead='^'
+wrong_password='Fa1sch;Wort'
+# Ctrl+C copies the box's text, its details among them.
+adapter_read_box_texts() {
+  e2e_read_box_text "$(visible_windows "^$1\$" | tail -1)"
+  texts=$box_text
+}
+adapter_start_diagnosis() {
+  local alive=no
+  program_runs && alive=yes
+  diagnosis="program still running: $alive"
+}
+# Under ISO-8859-1 the report is in the locale's character set, as the ANSI code page is: the
+# lines after the digest are the expected ones in ISO-8859-1 (the comparison with the UTF-8 bytes
+# leaves them in $work/expected).
+adapter_report_is_expected() {
+  if [[ "$scenario" == mail-locale-latin1* ]]; then
+    ! e2e_report_is_expected "$report_file" >/dev/null 2>&1 || fail "the report is UTF-8 under ISO-8859-1"
+    cmp -s <(tail -n +2 "$work/expected" | iconv -f UTF-8 -t ISO-8859-1) <(tail -n +2 "$report_file")
+  else
+    e2e_report_is_expected "$report_file"
   fi
-  [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
-  exit 1
 }
 
 # The stand-in mail program's arguments: xdg-email's -compose with the maker's address, the
@@ -175,8 +193,7 @@ if [ "$scenario" = no-display ]; then
   expect_start_failure xcb 'Verbindung zur grafischen Oberfläche (Display)'
   # A platform plugin that is not there: not the display's fault, and Qt's reason is named.
   expect_start_failure nosuch 'grafische Oberfläche kann nicht gestartet werden: .*"nosuch"'
-  echo "PASS ($scenario)"
-  exit 0
+  pass
 fi
 
 if [ "$scenario" = command-line ]; then
@@ -215,36 +232,17 @@ if [ "$scenario" = command-line ]; then
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$arguments': standard error is not one line: $(cat "$work/err")"
     grep -q -- "--help" "$work/err" || fail "'$arguments': the line does not show the usage: $(cat "$work/err")"
   done
-  echo "PASS ($scenario)"
-  exit 0
+  pass
 fi
 
 # --- the database ---
 # shellcheck source=../support/e2e_database.sh
 . "$support/e2e_database.sh"
 e2e_create_database e2e
-trap 'drop_db; cleanup' EXIT
 
 # --- a private ODBC configuration and desktop ---
-case "$scenario" in
-  no-datasource) e2e_write_odbc_config $'[Brimsel]\nDriver=PostgreSQL ANSI\n' ;;
-  no-answer | close-connecting | destroy-connecting | display-lost)
-    e2e_start_silent_listener
-    e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
-    ;;
-  driver-missing)
-    e2e_write_odbc_config "$(e2e_datasource_section BrimselN | sed 's|^Driver=.*|Driver=/nowhere/libquastor-no-driver.so|')"
-    ;;
-  driver-unknown)
-    e2e_write_odbc_config "$(e2e_datasource_section BrimselN | sed 's|^Driver=.*|Driver=Nowhere|')"
-    ;;
-  server-stopped)
-    # A port on the loopback where nothing listens: the server PC switched off.
-    silent_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
-    ;;
-  *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
-esac
+# No Brimsel data source: the one listed has another name.
+shared_odbc_config || e2e_write_odbc_config $'[Brimsel]\nDriver=PostgreSQL ANSI\n'
 # The locale of the program and its helpers, and the desktop folder's name.
 desktop="$work/Schreibtisch"
 locale_env=()
@@ -312,17 +310,10 @@ fi
 e2e_start_xvfb
 e2e_build_x_request
 report_file="$desktop/BRMSKonf.dat"
-case "$scenario" in
-  close-* | destroy-connecting | display-lost)
-    printf 'der alte Bericht\n' >"$report_file"
-    cp -- "$report_file" "$work/old-report"
-    ;;
-esac
-[ "$scenario" = close-reading ] && e2e_hold_table_lock
+shared_prepare_old_report
 
 log_rules=""
 [ "$scenario" = odbc-log ] && log_rules="quastor.odbc.debug=true"
-wrong_password='Fa1sch;Wort'
 env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY -u XDG_CURRENT_DESKTOP \
   -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID -u BROWSER "${locale_env[@]}" QT_QPA_PLATFORM=xcb \
   QT_LOGGING_RULES="$log_rules" ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" XDG_CONFIG_HOME="$work/config" \
@@ -334,22 +325,10 @@ env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT -u WAYLAND_DISPLAY -u XDG_CURREN
 quastor_pid=$!
 
 if [ "$scenario" = no-datasource ]; then
-  dismiss_box '^Quastor - Fehler$' 1 30
-  e2e_wait_for_exit 30
-  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
-  [ ! -e "$report_file" ] || fail "a report file was written"
-  echo "PASS ($scenario)"
-  exit 0
+  expect_box_before_the_form
+  pass
 fi
-
-if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
-  alive=no
-  kill -0 "$quastor_pid" 2>/dev/null && alive=yes
-  fail "the form did not appear (program still running: $alive; its standard error: $(tail -c 2000 "$work/quastor.err"))"
-fi
-form=$(visible_windows '^Quastor$' | head -1)
-sleep 0.3
-focus "$form"
+wait_for_the_form
 
 # --- windows gone from outside: destroyed by another X client, or the display lost ---
 if [[ "$scenario" == destroy-* || "$scenario" == display-lost ]]; then
@@ -362,12 +341,16 @@ if [[ "$scenario" == destroy-* || "$scenario" == display-lost ]]; then
     done
   }
   destroy_window() { xdotool windowclose "$1" || fail "cannot destroy window $1"; }
+  # Ends window $2 by $1 (destroy_window or e2e_request_close): the program ends within 10 s
+  # with 0; its processes just before in $processes.
+  end_by() {
+    processes=$(program_processes)
+    "$1" "$2"
+    expect_clean_exit 10
+  }
   case "$scenario" in
     destroy-idle)
-      processes=$(program_processes)
-      destroy_window "$form"
-      e2e_wait_for_exit 10
-      [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+      end_by destroy_window "$form"
       [ ! -e "$report_file" ] || fail "a report file was written"
       ;;
     destroy-connecting)
@@ -380,37 +363,29 @@ if [[ "$scenario" == destroy-* || "$scenario" == display-lost ]]; then
     destroy-success-box)
       e2e_type_login_and_start
       wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
-      success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
-      sleep 0.3
-      processes=$(program_processes)
-      destroy_window "$success_box"
-      e2e_wait_for_exit 10
-      [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+      end_by destroy_window "$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)"
       [ ! -e "$mail_record" ] || fail "a mail program was started"
       e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
       ;;
     destroy-error-box)
       password=$wrong_password
       e2e_type_login_and_start
-      wait_until 30 window_count_reaches '^Quastor - Fehler$' 1 || fail "no error box"
-      sleep 0.3
-      destroy_window "$(visible_windows '^Quastor - Fehler$' | tail -1)"
+      wait_for_window '^Quastor - Fehler$' 1 30 "no error box"
+      destroy_window "$window"
       wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
+      # What is tested: the program does not end in the second after the box went.
       sleep 1
-      kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the box was destroyed"
+      program_runs || fail "Quastor ended after the box was destroyed"
       # As after OK: the form is usable and its close ends the program.
       window_count_reaches '^Quastor$' 1 || fail "the form is gone"
-      processes=$(program_processes)
-      e2e_request_close "$form"
-      e2e_wait_for_exit 10
-      [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+      end_by e2e_request_close "$form"
       [ ! -e "$report_file" ] || fail "a report file was written"
       ;;
     display-lost)
       # The X server goes away while Start waits on the silent server: Qt ends the program
       # with 1 and its own line; the old report stays, nothing is left beside it.
       e2e_type_login_and_start
-      sleep 2
+      e2e_wait_for_the_held_connect
       processes=$(program_processes)
       kill "$xvfb_pid"
       xvfb_pid=""
@@ -426,68 +401,21 @@ if [[ "$scenario" == destroy-* || "$scenario" == display-lost ]]; then
   # Qt's requests on a vanished window fail quietly: nothing else is printed.
   [ "$(cat "$work/quastor.err")" = "${expected_err:-}" ] ||
     fail "Quastor printed: $(head -c 2000 "$work/quastor.err")"
-  echo "PASS ($scenario)"
-  exit 0
+  pass
 fi
 # --- end of the scenarios of windows gone from outside ---
 
-case "$scenario" in
-  no-answer)
-    e2e_type_login_and_start
-    expect_no_answer_box "$form"
-    # The password box is empty and has the focus: the right password typed at once gives the
-    # report, once the server answers.
-    e2e_wake_listener
-    focus "$form"
-    xdotool type --delay 20 "$password"
-    xdotool key Return
-    ;;
-  close-*)
-    e2e_type_login_and_start
-    expect_close_ends_the_wait "$form"
-    echo "PASS ($scenario)"
-    exit 0
-    ;;
-  driver-*)
-    e2e_type_login_and_start
-    expect_driver_box_and_form "$form"
-    echo "PASS ($scenario)"
-    exit 0
-    ;;
-  server-stopped)
-    e2e_type_login_and_start
-    # The cause, not the password; the driver's own words copied with it for support.
-    expect_error_box_and_form "$form" server-stopped-box \
-      "${expected_lead}Der Datenbankserver der Datenquelle 'BrimselN' ist nicht erreichbar" \
-      "[08001] (101) connection to server at \"127.0.0.1\", port $silent_port failed: Connection refused"
-    echo "PASS ($scenario)"
-    exit 0
-    ;;
-  retry | retry-click | retry-space | odbc-log)
-    xdotool type --delay 20 "$user"
-    xdotool key Tab
-    xdotool type --delay 20 "$wrong_password"
-    e2e_press_start "$form"
-    dismiss_box '^Quastor - Fehler$' 1 30
-    wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
-    [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
-    kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
-    # The focus is back in the emptied password box and the user name is kept: the right
-    # password typed at once, and Return, give the report (typed into the user box it would
-    # replace the name and leave "Start" disabled).
-    focus "$form"
-    xdotool type --delay 20 "$password"
-    xdotool key Return
-    ;;
-  *)
-    xdotool type --delay 20 "$user"
-    xdotool key Tab
-    xdotool type --delay 20 "$password"
-    xdotool key Return
-    ;;
-esac
+drive_form_scenario
+wait_until "$ui_wait" test -e "$report_file" || fail "no report file"
 
-wait_until 30 test -e "$report_file" || fail "no report file"
+# The success box, found beside the form, gets the key $1 (alt+e: "E-Mail erstellen").
+press_in_the_success_box() {
+  wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
+  success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
+  e2e_screenshot success-box
+  settle_then_focus "$success_box"
+  xdotool key "$1"
+}
 
 # ====== the waits for helper programs (mail-query-hangs, mail-none-dbus-silent*) ======
 # The processes that the program started, found by the environment they have from it (the
@@ -498,38 +426,32 @@ quastor_helpers() {
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [ "$pid" != "${quastor_pid:-}" ] || continue
-    tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "QUASTOR_TEST_HANG_RECORD=$hang_record" || continue
-    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    started_by_quastor "$environ" || continue
+    echo "$pid $( { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
   done
 }
 no_quastor_helpers() { [ -z "$(quastor_helpers)" ]; }
+started_by_quastor() { { tr '\0' '\n' <"$1"; } 2>/dev/null | grep -qxF "QUASTOR_TEST_HANG_RECORD=$hang_record"; }
+# The pid of the program's helper named $1 that runs now: found by its name first, as reading
+# every process's environment takes seconds on a loaded machine.
+running_helper() {
+  local pid
+  for pid in $(pgrep -x "$1"); do
+    started_by_quastor "/proc/$pid/environ" && echo "$pid" && return 0
+  done
+  return 1
+}
 # Gone, or ended and not yet reaped by init.
 not_running() { ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 
 # The form is closed while a helper does not answer: the program ends within 5 s with 0, and
 # shows no box meanwhile.
-expect_close_ends_the_handoff() {
-  local closed took
-  closed=$EPOCHREALTIME
-  e2e_request_close "$form"
-  while kill -0 "$quastor_pid" 2>/dev/null; do
-    window_count_reaches '^Quastor$' 2 && fail "a box after the close"
-    awk -v t="$(seconds_since "$closed")" 'BEGIN { exit !(t > 5) }' && fail "still running 5 s after the close"
-    sleep 0.1
-  done
-  took=$(seconds_since "$closed")
-  e2e_wait_for_exit 1
-  echo "the program ended $took s after the close"
-  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
-}
+expect_close_ends_the_handoff() { close_and_expect_end "$form" a_second_window "a box"; }
+a_second_window() { window_count_reaches '^Quastor$' 2; }
 
 case "$scenario" in
   mail-query-hangs | mail-none-dbus-silent*)
-    wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
-    success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
-    sleep 0.3
-    focus "$success_box"
-    xdotool key alt+e
+    press_in_the_success_box alt+e
     case "$scenario" in
       mail-query-hangs)
         wait_until 30 test -s "$hang_record" || fail "xdg-mime was not asked"
@@ -556,8 +478,9 @@ case "$scenario" in
         [ "$(cat "$work/shown-on-bus")" = "file://$desktop/BRMSKonf.dat" ] ||
           fail "the file manager on the bus was asked for: $(cat "$work/shown-on-bus")"
         if [ "$scenario" = mail-none-dbus-silent-close ]; then
+          dbus_send=$(running_helper dbus-send) || fail "no dbus-send runs while the file manager does not answer"
           expect_close_ends_the_handoff
-          quastor_helpers | grep -q ' dbus-send ' || fail "dbus-send ended before the program: the program waited for it"
+          ! not_running "$dbus_send" || fail "dbus-send ended before the program: the program waited for it"
           # Ended at the bound, though the program is gone.
           wait_until 15 no_quastor_helpers || fail "left running: $(quastor_helpers)"
           [ ! -e "$shown_record" ] || fail "the folder was opened after the close"
@@ -565,27 +488,18 @@ case "$scenario" in
           wait_until 30 test -s "$shown_record" || fail "the folder was not opened"
           echo "xdg-open got the folder $(seconds_since "$asked") s after the file manager was asked"
           [ "$(cat "$shown_record")" = "$desktop" ] || fail "xdg-open was asked for: $(cat "$shown_record")"
-          e2e_wait_for_exit 30
-          [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+          expect_clean_exit 30
           wait_until 15 no_quastor_helpers || fail "left running: $(quastor_helpers)"
         fi
         ;;
     esac
     e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
-    echo "PASS ($scenario)"
-    exit 0
+    pass
     ;;
 esac
 # ====== end of the waits for helper programs ======
 case "$scenario" in
-  mail | mail-none* | mail-fails | mail-locale-*)
-    wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
-    success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
-    e2e_screenshot success-box
-    sleep 0.3
-    focus "$success_box"
-    xdotool key alt+e
-    ;;
+  mail | mail-none* | mail-fails | mail-locale-*) press_in_the_success_box alt+e ;;
 esac
 case "$scenario" in
   mail)
@@ -647,11 +561,7 @@ case "$scenario" in
     expect_exact_mail_texts
     ;;
   report-escape)
-    wait_until 30 window_count_reaches '^Quastor$' 2 || fail "no success box"
-    success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
-    sleep 0.3
-    focus "$success_box"
-    xdotool key Escape
+    press_in_the_success_box Escape
     e2e_wait_for_exit 30
     [ ! -e "$mail_record" ] || fail "a mail program was started"
     ;;
@@ -663,21 +573,8 @@ case "$scenario" in
 esac
 [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 
-if [[ "$scenario" == mail-locale-latin1* ]]; then
-  # The report is in the locale's character set there, as the ANSI code page is: the lines
-  # after the digest are the expected ones in ISO-8859-1 (the comparison with the UTF-8 bytes
-  # leaves them in $work/expected).
-  ! e2e_report_is_expected "$report_file" >/dev/null 2>&1 || fail "the report is UTF-8 under ISO-8859-1"
-  cmp -s <(tail -n +2 "$work/expected" | iconv -f UTF-8 -t ISO-8859-1) <(tail -n +2 "$report_file") ||
-    fail "BRMSKonf.dat differs from the expected text in ISO-8859-1"
-else
-  e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
-fi
+expect_the_report
 [ ! -s "$work/quastor.out" ] || fail "Quastor printed to standard output"
-if [ "$scenario" = odbc-log ]; then
-  e2e_check_odbc_log '^'
-else
-  # Off unless asked for.
-  ! grep -q 'quastor.odbc' "$work/quastor.err" || fail "the ODBC log is on by default"
-fi
-echo "PASS ($scenario)"
+# Off unless asked for.
+[ "$scenario" = odbc-log ] || ! grep -q 'quastor.odbc' "$work/quastor.err" || fail "the ODBC log is on by default"
+pass

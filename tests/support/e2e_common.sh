@@ -1,6 +1,35 @@
 # Sourced by the end-to-end scripts: what every one of them needs around the program it drives.
-# The caller sets $work, $support and, as it goes, $quastor_pid, $xvfb_pid and $own_cluster, and
-# defines fail, which reports a failure and exits.
+# The caller sets $work, $support, $scenario and, as it goes, $quastor_pid, $xvfb_pid,
+# $own_cluster, $listener_pid and $db; its exit trap runs cleanup. Wine's part is e2e_wine.sh.
+
+# The exit code of a run that failed before the program's window was there (the session, the
+# prefix or the program's start): a start failure, which wine32_start.sh tries again. Not
+# CTest's skip code 77.
+e2e_start_failure=75
+
+# Reports a failure and exits with 1; start_failed exits with the start failure's code.
+fail() {
+  e2e_report_failure "$*"
+  exit 1
+}
+start_failed() {
+  e2e_report_failure "$*"
+  exit "$e2e_start_failure"
+}
+# The screen as /tmp/<the working folder's kind>-<scenario>-failure.png, the program's standard
+# error and the X server's log, as far as the run has them.
+e2e_report_failure() {
+  local kind=${work:-}
+  kind=${kind##*/}
+  echo "FAIL (${scenario:-${0##*/}}): $1" >&2
+  if [ -n "${DISPLAY:-}" ] && [ -n "$kind" ]; then
+    import -window root "/tmp/${kind%.*}-${scenario:-run}-failure.png" 2>/dev/null || true
+  fi
+  if [ -n "$kind" ] && [ -s "$work/quastor.err" ]; then
+    echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
+  fi
+  [ -z "${xvfb_pid:-}" ] || echo "$(e2e_xvfb_log)" >&2
+}
 
 # Polls a command until it succeeds; false after `seconds`.
 wait_until() {
@@ -13,10 +42,37 @@ wait_until() {
   done
 }
 
-# Stops whatever the script started and removes its working folder.
-e2e_cleanup() {
+# The run's state as it goes: what cleanup stops. $work is made by e2e_make_work.
+work=""
+xvfb_pid=""
+quastor_pid=""
+own_cluster=""
+listener_pid=""
+# A working folder /tmp/<kind>.XXXXXX in $work, readable by the programs run as another user.
+e2e_make_work() {
+  work=$(mktemp -d "/tmp/$1.XXXXXX")
+  chmod 755 "$work"
+}
+
+# The caller's steps that put back what its scenario changed (commands, run in order before
+# the program is stopped), and what it waits for once the program is gone (Wine: the prefix
+# idle).
+restore_steps=()
+settle_after_program=:
+
+# Stops whatever the script started, puts back what it changed and removes its working folder.
+cleanup() {
+  local step
+  [ -n "${listener_pid:-}" ] && kill "$listener_pid" 2>/dev/null || true
+  [ -n "${db:-}" ] && e2e_release_table_lock
+  for step in "${restore_steps[@]}"; do
+    $step || true
+  done
   [ -n "${quastor_pid:-}" ] && kill "$quastor_pid" 2>/dev/null || true
+  quastor_pid=""
+  $settle_after_program
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "${db:-}" ] && drop_db
   [ -n "${own_cluster:-}" ] && bash "$support/pg_cluster.sh" stop "$own_cluster" >/dev/null 2>&1 || true
   rm -rf -- "$work"
 }
@@ -88,14 +144,29 @@ e2e_client_encoding_setting() {
 visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 window_count_reaches() { [ "$(visible_windows "$1" | wc -l)" -ge "$2" ]; }
 no_window() { [ -z "$(visible_windows "$1")" ]; }
+# Waits up to `seconds` for the `count`-th visible window whose title matches, or fails with
+# `what`; the last of them into $window.
+wait_for_window() {
+  local title=$1 count=$2 seconds=$3 what=$4
+  wait_until "$seconds" window_count_reaches "$title" "$count" || fail "$what"
+  window=$(visible_windows "$title" | tail -1)
+}
 # Gives the window the keyboard (no window manager here).
 # Bounded: a window that never takes the focus (gone, or its program hung) fails the test.
 focus() { timeout 20 xdotool windowfocus --sync "$1" || fail "window $1 did not take the focus"; }
+# A window just shown takes its keys after a moment: the toolkit activates it after the X focus
+# (Qt defers its focus-in), and a key that comes first misses the window's shortcuts (seen: Alt+E
+# lost in the success box on a loaded machine). Nothing on the screen tells that moment.
+settle_then_focus() {
+  sleep "${settle_seconds:-0.3}"
+  focus "$1"
+}
 
 # Saves the screen as $QUASTOR_SCREENSHOTS/<scenario>-<name>.png when that folder is asked for.
 e2e_screenshot() {
   [ -n "${QUASTOR_SCREENSHOTS:-}" ] || return 0
   mkdir -p "$QUASTOR_SCREENSHOTS"
+  # For the picture only, never asked for by a test run: what was just shown is drawn.
   sleep 0.5
   import -window root "$QUASTOR_SCREENSHOTS/$scenario-$1.png"
 }
@@ -104,59 +175,47 @@ e2e_screenshot() {
 # screenshot `shot` when screenshots are asked for, and dismisses it with Return.
 dismiss_box() {
   local title=$1 count=$2 seconds=$3 shot=${4:-box}
-  wait_until "$seconds" window_count_reaches "$title" "$count" || fail "no message box '$title'"
-  local box
-  box=$(visible_windows "$title" | tail -1)
+  wait_for_window "$title" "$count" "$seconds" "no message box '$title'"
   e2e_screenshot "$shot"
-  sleep 0.3
-  focus "$box"
+  settle_then_focus "$window"
   xdotool key Return
 }
 
 # Waits up to `seconds` for the program to end; its exit code in $exit_code.
 e2e_wait_for_exit() {
-  local deadline=$((SECONDS + $1))
-  while kill -0 "$quastor_pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "Quastor did not end"
-    sleep 0.1
-  done
+  wait_until "$1" program_ended || fail "Quastor did not end"
   set +e
   wait "$quastor_pid"
   exit_code=$?
   set -e
   quastor_pid=""
 }
-
-# Presses "Start" of the form in window $1 the way the scenario names: a mouse click on the
-# button (retry-click), Tab to the button and Space (retry-space), or Return in the password box.
-e2e_press_start() {
-  case "$scenario" in
-    *retry-click)
-      # The button's centre from its dialog-unit rectangle (80, 105, 40, 14) in the form's
-      # 198 x 125; without a window manager the window is exactly the form's client area.
-      local WIDTH HEIGHT X Y SCREEN WINDOW
-      eval "$(xdotool getwindowgeometry --shell "$1")"
-      xdotool mousemove --window "$1" $((WIDTH * 100 / 198)) $((HEIGHT * 112 / 125)) click 1
-      ;;
-    *retry-space)
-      xdotool key Tab
-      xdotool key space
-      ;;
-    *) xdotool key Return ;;
-  esac
+program_ended() { ! kill -0 "$quastor_pid" 2>/dev/null; }
+# Waits up to `seconds` for the program to end with 0.
+expect_clean_exit() {
+  e2e_wait_for_exit "$1"
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 }
+program_runs() { kill -0 "$quastor_pid" 2>/dev/null; }
 
-# Fails unless the program's standard error ($work/quastor.err) holds the log line of the
-# refused connect (after `lead`, a pattern for what the platform puts before it; psqlODBC
-# reports a refused login as 08001 with the server's message), and unless neither password nor
-# any connect string appears anywhere in its output.
-e2e_check_odbc_log() {
-  local lead=$1 secret
-  grep -q "${lead}quastor.odbc: SQLDriverConnectW\?: SQL_ERROR (-1) \[08001\] native [0-9]*: .*password authentication failed" \
-    "$work/quastor.err" || fail "the log lacks the failed connect: $(cat "$work/quastor.err")"
-  for secret in "$password" "$wrong_password" "PWD=" "UID="; do
-    ! grep -qF -- "$secret" "$work/quastor.out" "$work/quastor.err" || fail "the output holds '$secret'"
+seconds_since() { awk -v from="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.1f", now - from }'; }
+
+# Asks window $1 to close and fails unless the program ends within 5 s with 0, while the
+# predicate $2 (a window that must not show after the close, named $3) stays false; the time
+# it took in $took.
+close_and_expect_end() {
+  local form=$1 unwanted=$2 what=$3 closed
+  closed=$EPOCHREALTIME
+  e2e_request_close "$form"
+  while program_runs; do
+    ! "$unwanted" || fail "$what after the close"
+    awk -v t="$(seconds_since "$closed")" 'BEGIN { exit !(t > 5) }' && fail "still running 5 s after the close"
+    sleep 0.1
   done
+  took=$(seconds_since "$closed")
+  e2e_wait_for_exit 1
+  echo "the program ended $took s after the close"
+  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
 }
 
 # --- waiting on the database: a silent server, a held lock, the close request, the box's text ---
@@ -174,12 +233,11 @@ e2e_request_close() { "$work/x_request" close "$1" || fail "cannot send the clos
 e2e_read_box_text() {
   focus "$1"
   xdotool key ctrl+c
-  local attempt
-  for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    box_text=$("$work/x_request" clipboard 2>/dev/null | tr -d '\r') && [ -n "$box_text" ] && return 0
-    sleep 0.3
-  done
-  fail "the message box's text cannot be copied"
+  wait_until 4 clipboard_holds_text || fail "the message box's text cannot be copied"
+  box_text=$(cat "$work/clipboard")
+}
+clipboard_holds_text() {
+  "$work/x_request" clipboard 2>/dev/null | tr -d '\r' >"$work/clipboard" && [ -s "$work/clipboard" ]
 }
 
 # A TCP server on 127.0.0.1 that takes connections and never reads or answers, like a hung server
@@ -203,6 +261,7 @@ while True:
     client, _ = server.accept()
     if not os.path.exists(wake):
         held.append(client)
+        print("held", flush=True)
         continue
     upstream = socket.socket(socket.AF_UNIX)
     upstream.connect(target)
@@ -211,9 +270,14 @@ while True:
 ' "$work/listener.wake" "$PGHOST/.s.PGSQL.$PGPORT" >"$work/listener.port" &
   listener_pid=$!
   wait_until 10 grep -q '^[0-9]' "$work/listener.port" || fail "the silent listener did not start"
-  silent_port=$(cat "$work/listener.port")
+  silent_port=$(head -1 "$work/listener.port")
 }
 e2e_wake_listener() { : >"$work/listener.wake"; }
+# True once the listener holds a connection: the program's connect is under way.
+listener_holds_a_connection() { grep -qx held "$work/listener.port"; }
+e2e_wait_for_the_held_connect() {
+  wait_until 30 listener_holds_a_connection || fail "the program did not connect to the silent server"
+}
 
 # A data source section of the silent listener, as odbc.ini text.
 e2e_silent_datasource_section() {
@@ -251,8 +315,9 @@ user_has_no_session() {
   [ "$(psql -X -At -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE usename = '$user'")" -eq 0 ]
 }
 
-# Covers window $1 with a plain red window for a moment: once it is gone, the form must have
-# drawn itself again (a window that does not repaint keeps the red).
+# Covers window $1 with a plain red window until the cover is drawn on the screen: once it is
+# gone, the form must have drawn itself again within about a second (a window that does not
+# repaint keeps the red).
 e2e_check_repaint_after_cover() {
   local WIDTH HEIGHT X Y SCREEN WINDOW cover
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -260,129 +325,19 @@ e2e_check_repaint_after_cover() {
   display -geometry "+$X+$Y" -title cover "$work/cover.png" &
   cover=$!
   wait_until 20 window_count_reaches '^cover$' 1 || fail "the covering window did not appear"
-  sleep 1
+  wait_until 20 red_share_is '>= 0.95' || fail "the covering window was not drawn (red part $red)"
   e2e_screenshot covered
   kill "$cover"
   wait "$cover" 2>/dev/null || true
   wait_until 10 no_window '^cover$' || fail "the covering window stayed"
-  sleep 1
-  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/uncovered.png"
-  local red
-  red=$(convert "$work/uncovered.png" -fill black +opaque red -fill white -opaque red -format '%[fx:mean]' info:)
-  # Some red may stay in no widget at all; most of the form must be drawn again.
-  awk -v r="$red" 'BEGIN { exit !(r < 0.05) }' || fail "the form was not repainted after it was uncovered (red part $red)"
+  # Some red may stay in no widget at all; most of the form must be drawn again. Bash counts
+  # whole seconds: a bound of 2 waits at least the 1 s the form is given.
+  wait_until 2 red_share_is '< 0.05' || fail "the form was not repainted after it was uncovered (red part $red)"
 }
-
-# --- scenarios of a Start that waits, the same on both programs ---
-# They need $user, $password, $quastor_pid, $report_file and, for a close, the old report's copy
-# in $work/old-report. QUASTOR_TEST_LOGIN_TIMEOUT is the program's login timeout (the build's
-# QUASTOR_LOGIN_TIMEOUT).
-login_timeout=${QUASTOR_TEST_LOGIN_TIMEOUT:-30}
-expected_lead=$'Es konnte keine Verbindung zur Brimsel-Datenbank hergestellt werden.\n\n'
-ask_administrator='Bitte wenden Sie sich an den Administrator, der die Datenquelle eingerichtet hat.'
-
-# Types the user name and password into the focused form and presses Start with Return; the time
-# of the press in $started (seconds, fractional).
-e2e_type_login_and_start() {
-  xdotool type --delay "${type_delay:-20}" "$user"
-  xdotool key Tab
-  xdotool type --delay "${type_delay:-20}" "$password"
-  started=$EPOCHREALTIME
-  xdotool key Return
-}
-seconds_since() { awk -v from="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.1f", now - from }'; }
-
-# Fails unless box $1 shows `expected` whole, and never the password advice. A caller whose boxes
-# do not copy their text (box_text_readable=no) has only the screenshot.
-expect_box_text() {
-  local box=$1 expected=$2
-  [ "${box_text_readable:-yes}" = yes ] || return 0
-  e2e_read_box_text "$box"
-  [[ "$box_text" == *"$expected"* ]] || fail "the box says: $box_text"
-  [[ "$box_text" != *Passwort* ]] || fail "the box blames the password: $box_text"
-}
-
-# Start waits on the silent server in the form $1: the form repaints, and within the login timeout
-# and a margin the box says that the server did not answer; dismissed, the form stays.
-expect_no_answer_box() {
-  local form=$1 took box
-  sleep 1
-  e2e_screenshot waiting
-  e2e_check_repaint_after_cover "$form"
-  e2e_screenshot repainted
-  wait_until $((login_timeout + 20)) window_count_reaches '^Quastor - Fehler$' 1 ||
-    fail "no message within $((login_timeout + 20)) s"
-  took=$(seconds_since "$started")
-  # Not an answer of some other failure: the wait was the login timeout's.
-  awk -v t="$took" -v limit="$login_timeout" 'BEGIN { exit !(t >= limit - 1) }' ||
-    fail "the box came after $took s, before the login timeout of $login_timeout s"
-  box=$(visible_windows '^Quastor - Fehler$' | tail -1)
-  expect_box_text "$box" "${expected_lead}Der Datenbankserver der Datenquelle 'BrimselN' hat nicht innerhalb von $login_timeout Sekunden geantwortet."$'\n\n'"Bitte versuchen Sie es später noch einmal oder wenden Sie sich an den Administrator, der die Datenquelle eingerichtet hat."
-  e2e_screenshot no-answer-box
-  echo "the no-answer box came after $took s (login timeout $login_timeout s)"
-  focus "$box"
-  xdotool key Return
-  wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
-  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the no-answer box"
-  [ ! -e "$report_file" ] || fail "a report file was written"
-}
-
-# The driver box for form $1; then the form stays open and closes with exit 0, no file.
-expect_driver_box_and_form() {
-  expect_error_box_and_form "$1" driver-box \
-    "${expected_lead}Der ODBC-Treiber der Datenquelle 'BrimselN' ist nicht installiert oder kann nicht geladen werden."$'\n\n'"$ask_administrator"
-}
-
-# A connect that fails in the form $1 shows the error box with the text $3 (and, where the box's
-# text can be read, $4 among the details copied with it; its screenshot named $2); dismissed, the
-# form stays, and closed, the program ends with 0 and no report.
-expect_error_box_and_form() {
-  local form=$1 shot=$2 text=$3 details=${4:-} box
-  wait_until 30 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
-  box=$(visible_windows '^Quastor - Fehler$' | tail -1)
-  expect_box_text "$box" "$text"
-  if [ -n "$details" ] && [ "${box_text_readable:-yes}" = yes ]; then
-    [[ "$box_text" == *"$details"* ]] || fail "the details lack the driver's words: $box_text"
-  fi
-  e2e_screenshot "$shot"
-  focus "$box"
-  xdotool key Return
-  wait_until 10 no_window '^Quastor - Fehler$' || fail "the error box stayed"
-  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the box"
-  e2e_request_close "$form"
-  e2e_wait_for_exit 10
-  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
-  [ ! -e "$report_file" ] || fail "a report file was written"
-}
-
-# Start waits (on the silent server, or on the locked table); the form $1 is closed: the program
-# ends within 5 s with 0, shows no box, and leaves the old report as it was.
-expect_close_ends_the_wait() {
-  local form=$1 closed took
-  case "$scenario" in
-    *close-reading) wait_until 30 user_waits_for_lock || fail "the read does not wait for the lock" ;;
-    # The connect is under way (the listener holds it) and far from its timeout.
-    *) sleep 2 ;;
-  esac
-  kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended before the close"
-  e2e_screenshot waiting
-  closed=$EPOCHREALTIME
-  e2e_request_close "$form"
-  while kill -0 "$quastor_pid" 2>/dev/null; do
-    window_count_reaches '^Quastor - Fehler$' 1 && fail "a message box after the close"
-    window_count_reaches '^Quastor$' 2 && fail "a second window after the close"
-    awk -v t="$(seconds_since "$closed")" 'BEGIN { exit !(t > 5) }' && fail "still running 5 s after the close"
-    sleep 0.1
-  done
-  took=$(seconds_since "$closed")
-  e2e_wait_for_exit 1
-  echo "the program ended $took s after the close"
-  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
-  cmp -s "$work/old-report" "$report_file" || fail "the old report was changed"
-  [ "$(ls -A "$(dirname "$report_file")")" = BRMSKonf.dat ] ||
-    fail "left in the desktop folder: $(ls -A "$(dirname "$report_file")")"
-  if [[ "$scenario" == *close-reading ]]; then
-    # The read was cancelled at the server: its session ended though the lock is still held.
-    wait_until 5 user_has_no_session || fail "the program's session is left waiting for the lock"
-  fi
+# True when the share of pure red in the screen's rectangle $WIDTH x $HEIGHT at $X, $Y compares
+# to the bound as $1 says ('< 0.05'); the share in $red.
+red_share_is() {
+  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/region.png" || return 1
+  red=$(convert "$work/region.png" -fill black +opaque red -fill white -opaque red -format '%[fx:mean]' info:)
+  awk -v r="$red" "BEGIN { exit !(r $1) }"
 }

@@ -7,13 +7,8 @@ support=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_common.sh
 . "$support/e2e_common.sh"
 
-work=$(mktemp -d /tmp/quastor-xvfb.XXXXXX)
-xvfb_pid=""
-trap e2e_cleanup EXIT
-fail() {
-  echo "with_xvfb.sh: $*" >&2
-  exit 1
-}
+e2e_make_work quastor-xvfb
+trap cleanup EXIT
 
 e2e_start_xvfb
 set +e

@@ -15,30 +15,18 @@ msi=$(readlink -f "$1")
 version=$2
 packaged_program=$(readlink -f "$3")
 packaged_x86_program=$(readlink -f "$4")
-: "${WINEPREFIX:?the private prefix}"
-export WINEDEBUG=-all
+support="$(cd "$(dirname "$0")" && pwd)/../support"
 # shellcheck source=../support/e2e_common.sh
-. "$(cd "$(dirname "$0")" && pwd)/../support/e2e_common.sh"
+. "$support/e2e_common.sh"
+# shellcheck source=../support/e2e_wine.sh
+. "$support/e2e_wine.sh"
 
-work=$(mktemp -d /tmp/quastor-msi.XXXXXX)
-xvfb_pid=""
-quastor_pid=""
-cleanup() {
-  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
-  # Never leave the package in the shared prefix for the tests after this one.
-  wine msiexec /x "$msi" /qn >/dev/null 2>&1 || true
-  timeout 60 wineserver -w || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf -- "$work"
-}
+e2e_make_work quastor-msi
+# Never leave the package in the shared prefix for the tests after this one.
+uninstall_package() { wine msiexec /x "$msi" /qn >/dev/null 2>&1; }
+restore_steps=(uninstall_package)
 trap cleanup EXIT
 scenario=msi
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
-  exit 1
-}
 
 # Every Wine program of the test shows its windows here, msiexec's included.
 e2e_start_xvfb
@@ -123,8 +111,7 @@ ODBCSYSINI="$work/odbc" ODBCINI="$work/odbc-user.ini" \
   wine "$(windows_variable ProgramFiles)\\Quastor\\quastor.exe" >/dev/null 2>&1 &
 quastor_pid=$!
 dismiss_box '^Quastor - Fehler$' 1 60
-e2e_wait_for_exit 60
-[ "$exit_code" -eq 0 ] || fail "the installed program ended with $exit_code"
+expect_clean_exit 60
 wineserver -w
 
 # --- uninstall: nothing left behind ---

@@ -8,14 +8,13 @@ set -euo pipefail
 
 checker=$(readlink -f "$1")
 report=$(readlink -f "$2")
-: "${WINEPREFIX:?the private prefix}"
-work=$(mktemp -d /tmp/quastor-wine32-check.XXXXXX)
-trap 'rm -rf -- "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+support="$(cd "$(dirname "$0")" && pwd)/../support"
+# shellcheck source=../support/e2e_common.sh
+. "$support/e2e_common.sh"
+# shellcheck source=../support/e2e_wine.sh
+. "$support/e2e_wine.sh"
+e2e_make_work quastor-wine32-check
+trap cleanup EXIT
 
 # Runs the checker with --json on the file named; its output in $output, exit code in $code.
 # Under qemu-i386 the Wine session itself crashes now and then (its server gone, the program
@@ -44,7 +43,7 @@ expect() {
 # The session's start, which a hung Wine service can keep from ever coming (wine32_start.sh
 # then tries again in a new session).
 [ "$(timeout 90 wine cmd /c echo bereit 2>/dev/null | tr -d '\r')" = bereit ] ||
-  fail "the Wine session did not start"
+  start_failed "the Wine session did not start"
 
 cp -- "$report" "$work/unchanged.dat"
 # A value changed after the digest was taken.

@@ -22,27 +22,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 support="$here/../support"
 # shellcheck source=../support/e2e_common.sh
 . "$support/e2e_common.sh"
-: "${WINEPREFIX:?the private prefix}"
-export WINEDEBUG=-all
+# shellcheck source=../support/e2e_wine.sh
+. "$support/e2e_wine.sh"
 
-work=$(mktemp -d /tmp/quastor-wine-desktop.XXXXXX)
-chmod 755 "$work"
-xvfb_pid=""
-quastor_pid=""
-own_cluster=""
+e2e_make_work quastor-wine-desktop
 made_folders=()
 saved_values=()
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
-wait_for_idle_prefix() { timeout 60 wineserver -w || true; }
-
-fail() {
-  echo "FAIL ($scenario): $*" >&2
-  if [ -n "${DISPLAY:-}" ]; then
-    import -window root "/tmp/quastor-wine-e2e-$scenario-failure.png" 2>/dev/null || true
-  fi
-  [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
-  exit 1
-}
 
 # The type and data of a value of the shell folder keys ("User Shell Folders" or "Shell Folders"),
 # as `wine reg query` shows them: "REG_EXPAND_SZ %USERPROFILE%\Desktop".
@@ -75,21 +61,14 @@ restore_desktop() {
   done
 }
 
-cleanup() {
-  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
-  quastor_pid=""
-  [ ${#saved_values[@]} -eq 0 ] || restore_desktop
-  [ ${#made_folders[@]} -eq 0 ] || rm -rf -- "${made_folders[@]}"
-  wait_for_idle_prefix
-  e2e_cleanup
-}
+remove_made_folders() { [ ${#made_folders[@]} -eq 0 ] || rm -rf -- "${made_folders[@]}"; }
+restore_steps=(restore_desktop remove_made_folders)
 trap cleanup EXIT
 
 e2e_start_xvfb
 # shellcheck source=../support/e2e_database.sh
 . "$support/e2e_database.sh"
 e2e_create_database wine_desktop
-trap 'drop_db; cleanup' EXIT
 e2e_write_odbc_config "$(e2e_datasource_section BrimselN)"
 
 # --- the redirected desktop, made on the host side (Wine keeps file names in UTF-8) ---
@@ -144,8 +123,7 @@ if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
   fail "the form did not appear"
 fi
 form=$(visible_windows '^Quastor$' | head -1)
-sleep 1
-focus "$form"
+settle_seconds=1 settle_then_focus "$form"
 xdotool type --delay 30 "$user"
 xdotool key Tab
 xdotool type --delay 30 "$password"
@@ -158,8 +136,7 @@ wait_until 60 test -e "$report_file" || {
   fail "no report file in $desktop"
 }
 dismiss_box '^Quastor$' 2 60 success-box
-e2e_wait_for_exit 60
-[ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+expect_clean_exit 60
 
 e2e_report_is_expected "$report_file" || fail "BRMSKonf.dat differs from the expected bytes"
 [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"

@@ -78,7 +78,11 @@
 # Every data source asks the server for the ANSI code page (client_encoding WIN1252, WIN1250 in
 # report-cp1250), as psqlODBC on Windows does, so the reports are compared with the goldens in
 # golden/, the bytes that a real Windows writes.
-# (the waiting scenarios are described in tests/support/e2e_common.sh)
+# (the waiting scenarios are described in tests/e2e/run_e2e.sh)
+# The scenarios shared with the Linux program are written once, in tests/e2e/shared_scenarios.sh;
+# this script is their adapter for Wine (the 32-bit program's too, with the 32-bit Wine first in
+# PATH) and holds the scenarios of Windows only. A failure before the program's window exits
+# with e2e_start_failure (tests/support/e2e_common.sh), which wine32_start.sh tries again.
 # WINEPREFIX and HOME name the run's private prefix (tests/windows/wine_prefix.sh); the scenarios
 # change its desktop folder and registry, so CTest runs them one at a time. The cluster of
 # QUASTOR_TEST_PG_STATE is used when it names one; otherwise the script starts its own. With
@@ -91,25 +95,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 support="$here/../support"
 # shellcheck source=../support/e2e_common.sh
 . "$support/e2e_common.sh"
-: "${WINEPREFIX:?the private prefix}"
-export WINEDEBUG=-all
+# shellcheck source=../support/e2e_wine.sh
+. "$support/e2e_wine.sh"
+# shellcheck source=../e2e/shared_scenarios.sh
+. "$here/../e2e/shared_scenarios.sh"
 
-work=$(mktemp -d /tmp/quastor-wine-e2e.XXXXXX)
-chmod 755 "$work"
-xvfb_pid=""
-quastor_pid=""
-own_cluster=""
-listener_pid=""
+e2e_make_work quastor-wine-e2e
 registry_key=""
 registry_view=()
 mail_client_registered=""
 desktop_away=""
 unpacked=""
-# The program starts a Wine session of its own. The Wine commands before it leave theirs behind
-# for a few seconds; a program that joins it just as it ends is ended with it, without a word
-# (tests/windows/fresh_wine_session.sh).
-wait_for_idle_prefix() { timeout 60 wineserver -w || true; }
-
 restore_prefix() {
   [ -n "$registry_key" ] && wine reg delete "$registry_key" "${registry_view[@]}" /f >/dev/null 2>&1 || true
   if [ -n "$mail_client_registered" ]; then
@@ -123,17 +119,34 @@ restore_prefix() {
     rm -f -- "$report_file"
   fi
 }
-cleanup() {
-  [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null || true
-  [ -n "${db:-}" ] && e2e_release_table_lock
-  restore_prefix
-  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
-  quastor_pid=""
-  # Wine's desktop process ends while its display still exists (tests/windows/fresh_wine_session.sh).
-  wait_for_idle_prefix
-  e2e_cleanup
-}
+restore_steps=(restore_prefix)
 trap cleanup EXIT
+
+# --- the adapter of tests/e2e/shared_scenarios.sh ---
+ui_wait=60
+gone_wait=30
+# Wine's windows take their keys later than Qt's.
+settle_seconds=0.5
+form_settle_seconds=1
+type_delay=30
+report_eol=$'\r\n'
+# Wine 8's message box does not put its text on the clipboard on Ctrl+C as Windows does: its
+# text is read with window_texts.exe where the run has it, else seen in the screenshots only.
+box_text_readable=no
+odbc_log_lead='OutputDebugStringA "'
+wrong_password='Fa1sch;Wort'
+# The 32-bit runs (no QUASTOR_TEST_WINDOW_TEXTS there) keep to the scenario's core: under qemu
+# every further Wine program is one more chance of an emulation crash.
+adapter_read_box_texts() { wine_window_texts "$1"; }
+adapter_start_diagnosis() {
+  local state="still running"
+  if ! program_runs; then
+    wait "$quastor_pid" && state="ended with 0" || state="ended with $?"
+    quastor_pid=""
+  fi
+  diagnosis="the program $state; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';')"
+}
+adapter_report_is_expected() { e2e_report_is_expected "$report_file" "$golden"; }
 
 e2e_client_encoding=WIN1252
 golden="$here/golden/BRMSKonf-cp1252.dat"
@@ -151,16 +164,6 @@ if [ "$scenario" = report-cp1250 ]; then
   e2e_client_encoding=WIN1250
   golden="$here/golden/BRMSKonf-cp1250.dat"
 fi
-
-fail() {
-  echo "FAIL ($scenario): $*" >&2
-  if [ -n "${DISPLAY:-}" ]; then
-    import -window root "/tmp/quastor-wine-e2e-$scenario-failure.png" 2>/dev/null || true
-  fi
-  [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
-  [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
-  exit 1
-}
 
 # The machine a Windows program is built for, from its PE header: 8664 (x64) or 014c (i386).
 pe_machine() {
@@ -219,7 +222,6 @@ if [ "$scenario" != no-window ]; then
   # shellcheck source=../support/e2e_database.sh
   . "$support/e2e_database.sh"
   e2e_create_database wine_e2e
-  trap 'drop_db; cleanup' EXIT
   case "$scenario" in
     password-umlaut) password='pässwort' ;;
     report-cp1250)
@@ -241,19 +243,7 @@ if [ "$scenario" != no-window ]; then
       # connect still finds it by name.
       e2e_write_odbc_config "$(printf '[]\n\n'; e2e_datasource_section BrimselN)"
       ;;
-    no-answer | close-connecting)
-      e2e_start_silent_listener
-      e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
-      ;;
-    driver-missing)
-      e2e_write_odbc_config "$(e2e_datasource_section BrimselN | sed 's|^Driver=.*|Driver=/nowhere/libquastor-no-driver.so|')"
-      ;;
-    server-stopped)
-      # A port on the loopback where nothing listens: the server PC switched off.
-      silent_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-      e2e_write_odbc_config "$(e2e_silent_datasource_section BrimselN)"
-      ;;
-    *) e2e_write_odbc_config "$(e2e_datasource_section BrimselN)" ;;
+    *) shared_odbc_config ;;
   esac
   e2e_build_x_request
 fi
@@ -262,9 +252,9 @@ fi
 # The first command of the session waits for the session's start; one that never comes (a Wine
 # service hung, as under emulation) fails here instead of waiting for ever.
 windows_desktop=$(timeout 90 wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r') ||
-  fail "the Wine session did not start: wine cmd gave no answer within 90 s"
+  start_failed "the Wine session did not start: wine cmd gave no answer within 90 s"
 desktop=$(timeout 60 winepath -u "$windows_desktop")
-[ -d "$desktop" ] || fail "no desktop folder in the prefix"
+[ -d "$desktop" ] || start_failed "no desktop folder in the prefix"
 report_file="$desktop/BRMSKonf.dat"
 rm -f -- "$report_file"
 if [ "$scenario" = report-cp1250 ]; then
@@ -285,8 +275,7 @@ if [ "$scenario" = no-window ]; then
   grep -q '^exit code -1' <(tr -d '\r' <"$work/quastor.out") ||
     fail "not exit code -1: $(cat "$work/quastor.out")"
   [ ! -e "$report_file" ] || fail "a report file was written"
-  echo "PASS ($scenario)"
-  exit 0
+  pass
 fi
 
 case "$scenario" in
@@ -331,13 +320,7 @@ if [ "$scenario" = read-only ]; then
   # Wine keeps the attribute as the file's mode: no write permission for anyone.
   case "$(stat -c %A "$report_file")" in *w*) fail "attrib +r did not make the file read-only" ;; esac
 fi
-case "$scenario" in
-  close-*)
-    printf 'der alte Bericht\r\n' >"$report_file"
-    cp -- "$report_file" "$work/old-report"
-    ;;
-esac
-[ "$scenario" = close-reading ] && e2e_hold_table_lock
+shared_prepare_old_report
 
 # The stand-in provider as the default mail client, as a mail program's set-up registers itself.
 # Each scenario's answer of the provider, and the cause that the box must then name (none: no
@@ -377,7 +360,6 @@ esac
 # Wine's own errors stay on, so that a failure shows them with the program's output.
 wine_debug=fixme-all
 [ "$scenario" = odbc-log ] && wine_debug=fixme-all,+debugstr
-wrong_password='Fa1sch;Wort'
 wait_for_idle_prefix
 env -u PGPASSWORD -u PGUSER -u PGHOST -u PGPORT WINEDEBUG="$wine_debug" ODBCSYSINI="$work/odbc" \
   ODBCINI="$work/odbc-user.ini" QUASTOR_TEST_MAPI_RECORD="$(winepath -w "$mapi_record")" \
@@ -409,139 +391,41 @@ other_box_appears() {
   [ -n "$other_box" ]
 }
 
-# The run ends with one error box before the form (and no file anywhere).
-expect_box_before_the_form() {
-  dismiss_box '^Quastor - Fehler$' 1 60 error-box
-  e2e_wait_for_exit 60
-  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
-  no_window '^Quastor' || fail "another window after the error box"
-  [ ! -e "$report_file" ] || fail "a report file was written"
-}
-
 case "$scenario" in
   no-datasource)
     expect_box_before_the_form
-    echo "PASS ($scenario)"
-    exit 0
+    pass
     ;;
   no-desktop)
     expect_box_before_the_form
     [ -z "$(ls -A "$desktop_away")" ] || fail "something was written into the moved desktop folder"
     [ ! -e "$desktop" ] || fail "the desktop folder was made again"
-    echo "PASS ($scenario)"
-    exit 0
+    pass
     ;;
 esac
 
-# Wine starts slowly the first time in a prefix.
-if ! wait_until 60 window_count_reaches '^Quastor$' 1; then
-  state="still running"
-  if ! kill -0 "$quastor_pid" 2>/dev/null; then
-    wait "$quastor_pid" && state="ended with 0" || state="ended with $?"
-    quastor_pid=""
-  fi
-  fail "the form did not appear (the program $state; Wine's processes: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';'))"
-fi
-form=$(visible_windows '^Quastor$' | head -1)
+wait_for_the_form
 if [ "$scenario" = handover ] || [ "$scenario" = portable ]; then
   run_by_wine32 ||
     fail "the form is not the 32-bit program's under the 32-bit Wine: $(pgrep -a -f 'wine|\.exe' | tr '\n' ';')"
 fi
-sleep 1
-focus "$form"
-type_delay=30
-# Wine 8's message box does not put its text on the clipboard on Ctrl+C as Windows does: its
-# text is seen in the screenshots only.
-box_text_readable=no
-case "$scenario" in
-  no-answer)
-    e2e_type_login_and_start
-    expect_no_answer_box "$form"
-    e2e_wake_listener
-    focus "$form"
-    xdotool type --delay 30 "$password"
-    xdotool key Return
-    ;;
-  close-*)
-    e2e_type_login_and_start
-    expect_close_ends_the_wait "$form"
-    echo "PASS ($scenario)"
-    exit 0
-    ;;
-  driver-*)
-    e2e_type_login_and_start
-    expect_driver_box_and_form "$form"
-    echo "PASS ($scenario)"
-    exit 0
-    ;;
-  server-stopped)
-    e2e_type_login_and_start
-    wait_until 60 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
-    # The task dialog's texts, its folded details among them: the cause, and the driver's words.
-    texts=$(wine "${QUASTOR_TEST_WINDOW_TEXTS:?window_texts.exe}" 'Quastor - Fehler' 2>/dev/null | tr -d '\r') ||
-      fail "the box's text cannot be read"
-    [[ "$texts" == *"Der Datenbankserver der Datenquelle 'BrimselN' ist nicht erreichbar"* ]] ||
-      fail "the box says: $texts"
-    [[ "$texts" == *"Verbindung mit der Datenquelle 'BrimselN' (SQLDriverConnect"*"[08001] (101) connection to server at \"127.0.0.1\", port $silent_port failed"* ]] ||
-      fail "the details lack the driver's words: $texts"
-    [[ "$texts" != *"$password"* ]] || fail "the box shows the password"
-    expect_error_box_and_form "$form" server-stopped-box \
-      "${expected_lead}Der Datenbankserver der Datenquelle 'BrimselN' ist nicht erreichbar"
-    echo "PASS ($scenario)"
-    exit 0
-    ;;
-esac
-if [ "$scenario" != no-answer ]; then
-  xdotool type --delay 30 "$user"
-  xdotool key Tab
-fi
-case "$scenario" in
-  retry | retry-click | retry-space | odbc-log)
-    xdotool type --delay 30 "$wrong_password"
-    e2e_press_start "$form"
-    # The 32-bit runs (no QUASTOR_TEST_WINDOW_TEXTS there) keep to the scenario's core: under
-    # qemu every further Wine program is one more chance of an emulation crash.
-    if [ "$scenario" = retry ] && [ -n "${QUASTOR_TEST_WINDOW_TEXTS:-}" ]; then
-      # The refused login's own message, and the driver's words in the folded details.
-      wait_until 60 window_count_reaches '^Quastor - Fehler$' 1 || fail "no message box"
-      texts=$(wine "${QUASTOR_TEST_WINDOW_TEXTS:?window_texts.exe}" 'Quastor - Fehler' 2>/dev/null | tr -d '\r') ||
-        fail "the box's text cannot be read"
-      [[ "$texts" == *"Bitte überprüfen Sie Benutzername und Passwort."* ]] || fail "the box says: $texts"
-      [[ "$texts" == *"[08001] (101) "*"password authentication failed"* ]] ||
-        fail "the details lack the driver's words: $texts"
-      [[ "$texts" != *"$wrong_password"* ]] || fail "the box shows the password"
-    fi
-    dismiss_box '^Quastor - Fehler$' 1 60 connect-error-box
-    wait_until 30 no_window '^Quastor - Fehler$' || fail "the error box stayed"
-    [ ! -e "$report_file" ] || fail "a report file was written after the wrong password"
-    kill -0 "$quastor_pid" 2>/dev/null || fail "Quastor ended after the wrong password"
-    focus "$form"
-    ;;
-esac
-if [ "$scenario" != no-answer ]; then
-  xdotool type --delay 30 "$password"
-  e2e_screenshot form
-  xdotool key Return
-fi
+drive_form_scenario
 
 if [ "$scenario" = read-only ]; then
   dismiss_box '^Quastor - Fehler$' 1 60 write-error-box
-  e2e_wait_for_exit 60
-  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+  expect_clean_exit 60
   cmp -s "$work/old-report" "$report_file" || fail "the read-only report was changed"
   [ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
-  echo "PASS ($scenario)"
-  exit 0
+  pass
 fi
 
-wait_until 60 test -e "$report_file" || fail "no report file"
+wait_until "$ui_wait" test -e "$report_file" || fail "no report file"
 case "$scenario" in
   mail*)
     wait_until 60 window_count_reaches '^Quastor$' 2 || fail "no success box"
     success_box=$(visible_windows '^Quastor$' | grep -vx "$form" | tail -1)
     e2e_screenshot success-box
-    sleep 0.5
-    focus "$success_box"
+    settle_then_focus "$success_box"
     xdotool key alt+e
     wait_until 60 test -s "$mapi_record" || fail "the mail client's provider was not called"
     ;;
@@ -550,28 +434,18 @@ esac
 # ====== the wait for a mail client that keeps the call open (mail-hangs) ======
 if [ "$scenario" = mail-hangs ]; then
   expect_mapi_mail_of_the_report MAPISendMailW
-  # Past the time after which Wine counts a window whose thread takes no message as hung.
+  # What is tested: the form answers past the time after which Wine counts a window whose
+  # thread takes no message as hung (5 s).
   sleep 6
   answers=$(wine "${QUASTOR_TEST_WINDOW_ANSWERS:?window_answers.exe}" Quastor 2>/dev/null | tr -d '\r') ||
     fail "the form does not answer while the mail client holds the call: $answers"
   echo "while the mail client holds the call the form says: $answers"
   e2e_check_repaint_after_cover "$form"
   e2e_screenshot waiting-for-the-mail-client
-  closed=$EPOCHREALTIME
-  e2e_request_close "$form"
-  while kill -0 "$quastor_pid" 2>/dev/null; do
-    other_box_appears && fail "a box after the close"
-    awk -v t="$(seconds_since "$closed")" 'BEGIN { exit !(t > 5) }' && fail "still running 5 s after the close"
-    sleep 0.1
-  done
-  echo "the program ended $(seconds_since "$closed") s after the close"
-  e2e_wait_for_exit 1
-  [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+  close_and_expect_end "$form" other_box_appears "a box"
   [ "$(grep -c '^call=' "$mapi_record")" -eq 1 ] || fail "the provider was called again: $(cat "$mapi_record")"
-  e2e_report_is_expected "$report_file" "$golden" || fail "BRMSKonf.dat differs from the expected bytes"
-  rm -f -- "$report_file"
-  echo "PASS ($scenario)"
-  exit 0
+  adapter_report_is_expected || fail "BRMSKonf.dat differs from the expected bytes"
+  pass
 fi
 # ====== end of the wait for a mail client ======
 case "$scenario" in
@@ -585,17 +459,14 @@ esac
 if [ -n "$mail_cause" ]; then
   wait_until 60 other_box_appears || fail "no message after the answer $mapi_answer"
   e2e_screenshot no-mail-box
-  texts=$(wine "${QUASTOR_TEST_WINDOW_TEXTS:?window_texts.exe}" Quastor 2>/dev/null) ||
-    fail "the box's text cannot be read"
+  wine_window_texts Quastor || fail "no window_texts.exe (QUASTOR_TEST_WINDOW_TEXTS) to read the box"
   [[ "$texts" == *"$mail_cause"* ]] || fail "the box says: $texts"
   [[ "$texts" == *"als Attachment (Anhang) an $QUASTOR_TEST_REPORT_EMAIL."* ]] || fail "the box lacks the address: $texts"
   [ "$(grep -c '^call=' "$mapi_record")" -eq 1 ] || fail "the provider was called again: $(cat "$mapi_record")"
-  sleep 0.5
-  focus "$other_box"
+  settle_then_focus "$other_box"
   xdotool key Return
 fi
-e2e_wait_for_exit 60
-[ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+expect_clean_exit 60
 if [ -n "$mail_cause" ]; then
   # The report shown in its folder: Wine's explorer opens a window named after the folder. It
   # would hold the Wine session for a minute after the test, so the session ends here.
@@ -603,11 +474,7 @@ if [ -n "$mail_cause" ]; then
   wineserver -k || true
 fi
 
-e2e_report_is_expected "$report_file" "$golden" || fail "BRMSKonf.dat differs from the expected bytes"
-[ "$(ls -A "$desktop")" = BRMSKonf.dat ] || fail "left in the desktop folder: $(ls -A "$desktop")"
-if [ "$scenario" = odbc-log ]; then
-  e2e_check_odbc_log 'OutputDebugStringA "'
-fi
+expect_the_report
 if [ "$scenario" = portable ]; then
   # Exit code 0: the report is as Quastor wrote it.
   wait_for_idle_prefix
@@ -616,5 +483,4 @@ if [ "$scenario" = portable ]; then
   timeout 300 "${wine_command[@]}" "$app/x86/brmskonf-check.exe" "$(winepath -w "$report_file")" \
     >"$work/check32.out" 2>&1 || fail "the zip's x86\brmskonf-check.exe: $(cat "$work/check32.out")"
 fi
-rm -f -- "$report_file"
-echo "PASS ($scenario)"
+pass

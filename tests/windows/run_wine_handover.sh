@@ -19,44 +19,27 @@ set -euo pipefail
 
 quastor_exe=$(readlink -f "$1")
 stand_in_exe=$(readlink -f "$2")
-window_texts_exe=$(readlink -f "$3")
+QUASTOR_TEST_WINDOW_TEXTS=$(readlink -f "$3")
 scenario=$4
 here=$(cd "$(dirname "$0")" && pwd)
 support="$here/../support"
 # shellcheck source=../support/e2e_common.sh
 . "$support/e2e_common.sh"
-: "${WINEPREFIX:?the private prefix}"
-export WINEDEBUG=-all
+# shellcheck source=../support/e2e_wine.sh
+. "$support/e2e_wine.sh"
 
-work=$(mktemp -d /tmp/quastor-wine-handover.XXXXXX)
-xvfb_pid=""
-quastor_pid=""
-own_cluster=""
+e2e_make_work quastor-wine-handover
 driver_name='Brimsel Testtreiber'
 registry_keys_32=("HKLM\\Software\\ODBC\\ODBC.INI\\BrimselN" "HKLM\\Software\\ODBC\\ODBCINST.INI\\$driver_name")
 registry_keys=("HKCU\\Software\\ODBC\\ODBC.INI\\BrimselN" "HKLM\\Software\\ODBC\\ODBCINST.INI\\$driver_name")
-wait_for_idle_prefix() { timeout 60 wineserver -w || true; }
 
 remove_registry_keys() {
   local key
   for key in "${registry_keys_32[@]}"; do wine reg delete "$key" /reg:32 /f >/dev/null 2>&1 || true; done
   for key in "${registry_keys[@]}"; do wine reg delete "$key" /f >/dev/null 2>&1 || true; done
 }
-cleanup() {
-  remove_registry_keys
-  [ -n "$quastor_pid" ] && kill "$quastor_pid" 2>/dev/null || true
-  quastor_pid=""
-  wait_for_idle_prefix
-  e2e_cleanup
-}
+restore_steps=(remove_registry_keys)
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($scenario): $*" >&2
-  [ -s "$work/quastor.err" ] && echo "the program's standard error: $(tail -c 2000 "$work/quastor.err")" >&2
-  [ -z "$xvfb_pid" ] || echo "$(e2e_xvfb_log)" >&2
-  exit 1
-}
 
 reg_add() { wine reg add "$@" /f >/dev/null 2>&1 || fail "wine reg add $*"; }
 
@@ -111,7 +94,7 @@ case "$scenario" in
     ;;
   missing)
     wait_until 60 window_count_reaches '^Quastor - Fehler$' 1 || fail "no error box"
-    texts=$(wine "$window_texts_exe" 'Quastor - Fehler' 2>/dev/null) || fail "the box's text cannot be read"
+    wine_window_texts 'Quastor - Fehler'
     expected='Die Brimsel-Datenquelle ist für 32-Bit-Programme eingerichtet. Dafür wird das 32-Bit-Programm von Quastor ("x86\quastor.exe") benötigt, das nicht gefunden oder nicht gestartet werden konnte.'
     [[ "$texts" == *"$expected"* ]] || fail "the box says: $texts"
     [[ "$texts" == *"Bitte installieren Sie Quastor mit dem x64-Paket"* ]] || fail "the box says: $texts"
@@ -125,8 +108,7 @@ case "$scenario" in
     wait_until 60 window_count_reaches '^Quastor$' 1 || fail "the form did not appear"
     [ ! -e "$record" ] || fail "the stand-in was started: $(cat "$record")"
     e2e_request_close "$(visible_windows '^Quastor$' | head -1)"
-    e2e_wait_for_exit 30
-    [ "$exit_code" -eq 0 ] || fail "exit code $exit_code"
+    expect_clean_exit 30
     [ ! -e "$record" ] || fail "the stand-in was started"
     ;;
 esac

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test under the private 32-bit Wine (scripts/wine32.sh), says first in which mode that Wine
 # runs, and runs the test again when it failed before the program's window appeared (or, making
-# the prefix, when wineboot crashed), at most three times in all.
+# the prefix, when wineboot did not finish), at most three times in all: the scripts exit with
+# e2e_start_failure (tests/support/e2e_common.sh) exactly there.
 #   wine32_start.sh [--needs-native <why>] <command> [arguments...]
 # --needs-native: the test is skipped (exit code 77) with its reason when the Wine runs under qemu.
 # Under qemu-i386 Wine's own processes (the desktop, the services) crash now and then, and every
@@ -10,6 +11,8 @@
 # test at once, and so does one that repeats on every start.
 set -uo pipefail
 : "${QUASTOR_TEST_WINE32_DIR:?the 32-bit Wine}"
+# shellcheck source=../support/e2e_common.sh
+. "$(cd "$(dirname "$0")" && pwd)/../support/e2e_common.sh"
 
 mode_line=$(cat "$QUASTOR_TEST_WINE32_DIR/mode" 2>/dev/null) ||
   { echo "wine32_start.sh: no mode in $QUASTOR_TEST_WINE32_DIR (wine32.sh setup did not run)" >&2; exit 1; }
@@ -23,19 +26,12 @@ if [ "${1:-}" = --needs-native ]; then
   fi
 fi
 
-# The failures of run_wine_e2e.sh that come before the program's window is there, a session
-# whose start never came (run_wine32_check.sh), and wineboot of wine_prefix.sh ended by the
-# server after such a crash.
-start_failure='the form did not appear|no desktop folder in the prefix|the Wine session did not start|wineboot did not finish|Killed +wineboot'
 attempts=3
 for attempt in $(seq "$attempts"); do
-  log=$(mktemp /tmp/quastor-wine32-start.XXXXXX)
-  "$@" 2>&1 | tee "$log"
-  status=${PIPESTATUS[0]}
-  reason=$(grep -E -m1 -- "$start_failure" "$log")
-  rm -f -- "$log"
-  [ "$status" -ne 0 ] && [ -n "$reason" ] && [ "$attempt" -lt "$attempts" ] || exit "$status"
-  echo "wine32_start.sh: attempt $attempt of $attempts failed before the program's window: $reason; again" >&2
+  "$@"
+  status=$?
+  [ "$status" -eq "$e2e_start_failure" ] && [ "$attempt" -lt "$attempts" ] || exit "$status"
+  echo "wine32_start.sh: attempt $attempt of $attempts failed before the program's window (exit $status); again" >&2
   # The next attempt starts in a session of its own: the one the crash or hang left is ended.
   wineserver -k 2>/dev/null
   timeout 30 wineserver -w
