@@ -10,7 +10,7 @@
 #      of 2. cost by themselves.
 # Both under the same private Wine prefix, its wineserver kept running, through Wine's ODBC32 and
 # the host's unixODBC to psqlODBC (ANSI) and a throwaway PostgreSQL, as the Windows tests reach
-# their database (tests/windows/CMakeLists.txt); the data sources ask for client_encoding WIN1252
+# their database (cmake/QuastorTests.cmake); the data sources ask for client_encoding WIN1252
 # as the Wine end-to-end tests do. At 1,000 / 100,000 / 1,000,000 configuration rows; every run
 # is a Wine process of its own, one warm-up run of each case not counted, the cases alternating.
 # Wall time: from the start of `wine` to its end. Peak memory: the peak resident set of the

@@ -3,7 +3,7 @@
 #   wine_prefix.sh setup <dir>     make <dir>/prefix with wineboot -i, with <dir>/home as the home
 #                                  folder, so that Wine links no folder of the real home
 #   wine_prefix.sh cleanup <dir>   end the prefix's wineserver and remove <dir>
-# The tests run with the same WINEPREFIX and HOME (tests/windows/CMakeLists.txt). A set-up that
+# The tests run with the same WINEPREFIX and HOME (cmake/QuastorTests.cmake). A set-up that
 # failed before the prefix could run a program exits with e2e_start_failure, which
 # wine32_start.sh tries again.
 set -euo pipefail
